@@ -1,0 +1,263 @@
+// A driver manager of the tests' own: the five calls pelquin makes, answered
+// from a fixture file, each call written to a log. It stands in for the real
+// one where that cannot be made to fail on cue or hold more than 511 drivers.
+//
+// FAKE_ODBC_FIXTURE names the fixture, one entry a line, fields split by tabs:
+//   alloc RC | version RC              the result of SQLAllocHandle / SQLSetEnvAttr
+//   driver DESCRIPTION ATTRIBUTES      an installed driver
+//   user NAME DRIVER | system NAME DRIVER   a data source
+//   result FUNCTION CALL RC            call number CALL (from 1) of SQLDrivers or
+//                                      SQLDataSources returns RC; with 0 or 1 the
+//                                      entry is delivered as usual, otherwise nothing
+// FAKE_ODBC_LOG, when set, names the log: one line a call with its arguments.
+#ifdef _WIN32
+#include <windows.h>
+#endif
+#include <sql.h>
+#include <sqlext.h>
+
+#include <stdarg.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Entry {
+    std::string first;  // driver description or data source name
+    std::string second; // attribute list or the data source's driver
+};
+
+struct ForcedResult {
+    std::string function;
+    long call;
+    SQLRETURN result;
+};
+
+struct Fake {
+    bool loaded = false;
+    FILE *log = nullptr;
+    SQLRETURN allocResult = SQL_SUCCESS;
+    SQLRETURN versionResult = SQL_SUCCESS;
+    std::vector<Entry> drivers, userSources, systemSources;
+    std::vector<ForcedResult> forced;
+    long driverCalls = 0, sourceCalls = 0;
+    size_t nextDriver = 0;
+    // The walk runs over user sources then system sources, within [next, end).
+    size_t nextSource = 0, endSource = 0;
+    bool walkStarted = false;
+    bool allocated = false, freed = false;
+};
+
+Fake fake;
+int environmentToken; // its address is the environment handle handed out
+
+std::vector<std::string> split(const std::string &line) {
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (;;) {
+        size_t tab = line.find('\t', start);
+        fields.push_back(line.substr(start, tab == std::string::npos ? tab : tab - start));
+        if (tab == std::string::npos)
+            return fields;
+        start = tab + 1;
+    }
+}
+
+void load() {
+    if (fake.loaded)
+        return;
+    fake.loaded = true;
+    if (const char *logPath = getenv("FAKE_ODBC_LOG"))
+        fake.log = fopen(logPath, "w");
+    const char *path = getenv("FAKE_ODBC_FIXTURE");
+    FILE *file = path ? fopen(path, "rb") : nullptr;
+    if (!file)
+        return;
+    std::string line;
+    for (int c; (c = fgetc(file)) != EOF || !line.empty();) {
+        if (c != '\n' && c != EOF) {
+            line += static_cast<char>(c);
+            continue;
+        }
+        std::vector<std::string> f = split(line);
+        line.clear();
+        f.resize(4);
+        if (f[0] == "alloc")
+            fake.allocResult = static_cast<SQLRETURN>(atoi(f[1].c_str()));
+        else if (f[0] == "version")
+            fake.versionResult = static_cast<SQLRETURN>(atoi(f[1].c_str()));
+        else if (f[0] == "driver")
+            fake.drivers.push_back({f[1], f[2]});
+        else if (f[0] == "user")
+            fake.userSources.push_back({f[1], f[2]});
+        else if (f[0] == "system")
+            fake.systemSources.push_back({f[1], f[2]});
+        else if (f[0] == "result")
+            fake.forced.push_back(
+                {f[1], atol(f[2].c_str()), static_cast<SQLRETURN>(atoi(f[3].c_str()))});
+        if (c == EOF)
+            break;
+    }
+    fclose(file);
+}
+
+void logCall(const char *format, ...) {
+    if (!fake.log)
+        return;
+    va_list arguments;
+    va_start(arguments, format);
+    vfprintf(fake.log, format, arguments);
+    va_end(arguments);
+    fputc('\n', fake.log);
+    fflush(fake.log);
+}
+
+const char *handleName(SQLHANDLE handle) {
+    if (handle == SQL_NULL_HANDLE)
+        return "null";
+    if (handle != &environmentToken)
+        return "bad";
+    return fake.freed ? "freed" : "env";
+}
+
+bool validEnvironment(SQLHANDLE handle) {
+    return handle == &environmentToken && fake.allocated && !fake.freed;
+}
+
+// Copies by the ODBC rule: a text that does not fit is cut to length - 1.
+bool copyText(const std::string &text, SQLCHAR *buffer, SQLSMALLINT length, SQLSMALLINT *full) {
+    if (full)
+        *full = static_cast<SQLSMALLINT>(text.size());
+    if (!buffer || length <= 0)
+        return !text.empty();
+    size_t room = static_cast<size_t>(length) - 1;
+    size_t n = text.size() < room ? text.size() : room;
+    memcpy(buffer, text.data(), n);
+    buffer[n] = '\0';
+    return n < text.size();
+}
+
+SQLRETURN deliver(const Entry &entry, SQLCHAR *first, SQLSMALLINT firstLength,
+                  SQLSMALLINT *firstFull, SQLCHAR *second, SQLSMALLINT secondLength,
+                  SQLSMALLINT *secondFull) {
+    bool cut = copyText(entry.first, first, firstLength, firstFull);
+    cut = copyText(entry.second, second, secondLength, secondFull) || cut;
+    return cut ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
+}
+
+// The result forced on this call, if any; 0 and 1 still deliver.
+bool forcedResult(const char *function, long call, SQLRETURN *result) {
+    for (const ForcedResult &f : fake.forced)
+        if (f.function == function && f.call == call) {
+            *result = f.result;
+            return true;
+        }
+    return false;
+}
+
+} // namespace
+
+SQLRETURN SQL_API SQLAllocHandle(SQLSMALLINT type, SQLHANDLE input, SQLHANDLE *output) {
+    load();
+    logCall("SQLAllocHandle %d %s", type, handleName(input));
+    if (type != SQL_HANDLE_ENV || !output)
+        return SQL_ERROR;
+    if (!SQL_SUCCEEDED(fake.allocResult)) {
+        *output = SQL_NULL_HANDLE;
+        return fake.allocResult;
+    }
+    fake.allocated = true;
+    *output = &environmentToken;
+    return fake.allocResult;
+}
+
+SQLRETURN SQL_API SQLSetEnvAttr(SQLHENV environment, SQLINTEGER attribute, SQLPOINTER value,
+                                SQLINTEGER length) {
+    load();
+    logCall("SQLSetEnvAttr %s %ld %lu %ld", handleName(environment), static_cast<long>(attribute),
+            static_cast<unsigned long>(reinterpret_cast<uintptr_t>(value)),
+            static_cast<long>(length));
+    if (!validEnvironment(environment))
+        return SQL_INVALID_HANDLE;
+    return fake.versionResult;
+}
+
+SQLRETURN SQL_API SQLDrivers(SQLHENV environment, SQLUSMALLINT direction, SQLCHAR *description,
+                             SQLSMALLINT descriptionLength, SQLSMALLINT *descriptionFull,
+                             SQLCHAR *attributes, SQLSMALLINT attributesLength,
+                             SQLSMALLINT *attributesFull) {
+    load();
+    logCall("SQLDrivers %s %u %d %d", handleName(environment), direction, descriptionLength,
+            attributesLength);
+    if (!validEnvironment(environment))
+        return SQL_INVALID_HANDLE;
+    SQLRETURN result = SQL_SUCCESS;
+    bool forced = forcedResult("SQLDrivers", ++fake.driverCalls, &result);
+    if (forced && !SQL_SUCCEEDED(result))
+        return result;
+    if (direction == SQL_FETCH_FIRST)
+        fake.nextDriver = 0;
+    else if (direction != SQL_FETCH_NEXT)
+        return SQL_ERROR;
+    if (fake.nextDriver >= fake.drivers.size())
+        return SQL_NO_DATA;
+    SQLRETURN delivered = deliver(fake.drivers[fake.nextDriver++], description, descriptionLength,
+                                  descriptionFull, attributes, attributesLength, attributesFull);
+    return forced ? result : delivered;
+}
+
+SQLRETURN SQL_API SQLDataSources(SQLHENV environment, SQLUSMALLINT direction, SQLCHAR *name,
+                                 SQLSMALLINT nameLength, SQLSMALLINT *nameFull,
+                                 SQLCHAR *description, SQLSMALLINT descriptionLength,
+                                 SQLSMALLINT *descriptionFull) {
+    load();
+    logCall("SQLDataSources %s %u %d %d", handleName(environment), direction, nameLength,
+            descriptionLength);
+    if (!validEnvironment(environment))
+        return SQL_INVALID_HANDLE;
+    SQLRETURN result = SQL_SUCCESS;
+    bool forced = forcedResult("SQLDataSources", ++fake.sourceCalls, &result);
+    if (forced && !SQL_SUCCEEDED(result))
+        return result;
+    size_t users = fake.userSources.size();
+    size_t all = users + fake.systemSources.size();
+    switch (direction) {
+    case SQL_FETCH_FIRST:
+        fake.nextSource = 0, fake.endSource = all;
+        break;
+    case SQL_FETCH_FIRST_USER:
+        fake.nextSource = 0, fake.endSource = users;
+        break;
+    case SQL_FETCH_FIRST_SYSTEM:
+        fake.nextSource = users, fake.endSource = all;
+        break;
+    case SQL_FETCH_NEXT:
+        if (!fake.walkStarted)
+            fake.nextSource = 0, fake.endSource = all;
+        break;
+    default:
+        return SQL_ERROR;
+    }
+    fake.walkStarted = true;
+    if (fake.nextSource >= fake.endSource)
+        return SQL_NO_DATA;
+    size_t i = fake.nextSource++;
+    const Entry &entry = i < users ? fake.userSources[i] : fake.systemSources[i - users];
+    SQLRETURN delivered =
+        deliver(entry, name, nameLength, nameFull, description, descriptionLength, descriptionFull);
+    return forced ? result : delivered;
+}
+
+SQLRETURN SQL_API SQLFreeHandle(SQLSMALLINT type, SQLHANDLE handle) {
+    load();
+    logCall("SQLFreeHandle %d %s", type, handleName(handle));
+    if (type != SQL_HANDLE_ENV || !validEnvironment(handle))
+        return SQL_INVALID_HANDLE;
+    fake.freed = true;
+    return SQL_SUCCESS;
+}

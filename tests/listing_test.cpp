@@ -1,0 +1,240 @@
+// The listing against the fake driver manager: the calls made, the failures
+// a real driver manager cannot be made to produce, and the 511-driver cap.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "tool.h"
+
+namespace {
+
+std::string drivers(int count, const std::string &prefix = "Driver ") {
+    std::string text;
+    for (int i = 1; i <= count; ++i)
+        text +=
+            "driver\t" + prefix + std::to_string(i) + "\tDriver=lib" + std::to_string(i) + ".so\n";
+    return text;
+}
+
+int countLines(const std::string &log, const std::string &start) {
+    int count = 0;
+    for (size_t at = 0; (at = log.find(start, at)) != std::string::npos; at += start.size())
+        if (at == 0 || log[at - 1] == '\n')
+            ++count;
+    return count;
+}
+
+const char *const oneOfEach = "driver\tSQLite3\tDriver=libsqlite3odbc.so\n"
+                              "user\tnotes\tSQLite3\n"
+                              "system\tledger\tSQLite3\n";
+
+struct ScopeCase {
+    const char *name;
+    std::vector<std::string> args;
+    const char *firstDirection;
+    const char *out;
+};
+
+class CallSequence : public testing::TestWithParam<ScopeCase> {};
+
+TEST_P(CallSequence, IsTheFiveCallsInOrder) {
+    const ScopeCase &c = GetParam();
+    ToolRun run = runWithFake(oneOfEach, c.args);
+    EXPECT_EQ(run.process.exitCode, 0);
+    EXPECT_EQ(run.process.out, lineEnds(c.out));
+    std::string walk = std::string("SQLDataSources env ") + c.firstDirection + " 255 255\n" +
+                       "SQLDataSources env 1 255 255\n";
+    if (std::string(c.firstDirection) == "2")
+        walk += "SQLDataSources env 1 255 255\n";
+    EXPECT_EQ(run.log, "SQLAllocHandle 1 null\n"
+                       "SQLSetEnvAttr env 200 3 0\n"
+                       "SQLDrivers env 2 255 255\n"
+                       "SQLDrivers env 1 255 255\n" +
+                           walk + "SQLFreeHandle 1 env\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scopes, CallSequence,
+    testing::Values(ScopeCase{"All", {}, "2", "notes\tSQLite3\nledger\tSQLite3\n"},
+                    ScopeCase{"User", {"-u"}, "31", "notes\tSQLite3\n"},
+                    ScopeCase{"System", {"-s"}, "32", "ledger\tSQLite3\n"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct EnvironmentCase {
+    const char *name;
+    std::string fixture;
+    int status;
+    std::string err; // after the title notice
+    std::string log;
+};
+
+const std::string listedLog = "SQLAllocHandle 1 null\n"
+                              "SQLSetEnvAttr env 200 3 0\n"
+                              "SQLDrivers env 2 255 255\n"
+                              "SQLDrivers env 1 255 255\n"
+                              "SQLDataSources env 2 255 255\n"
+                              "SQLDataSources env 1 255 255\n"
+                              "SQLDataSources env 1 255 255\n"
+                              "SQLFreeHandle 1 env\n";
+
+const EnvironmentCase environmentCases[] = {
+    {"AllocationFails", "alloc\t-1\n", 2, "ERROR: could not allocate environment handle.",
+     "SQLAllocHandle 1 null\n"},
+    {"AllocationInvalidHandle", "alloc\t-2\n", 2, "ERROR: could not allocate environment handle.",
+     "SQLAllocHandle 1 null\n"},
+    {"AllocationNoData", "alloc\t100\n", 2, "ERROR: could not allocate environment handle.",
+     "SQLAllocHandle 1 null\n"},
+    {"AllocationWithInfo", "alloc\t1\n", 0, "", listedLog},
+    {"VersionRefused", "version\t-1\n", 4, "ERROR: could not set ODBC version",
+     "SQLAllocHandle 1 null\nSQLSetEnvAttr env 200 3 0\nSQLFreeHandle 1 env\n"},
+    {"VersionOtherResult", "version\t2\n", 4, "ERROR: could not set ODBC version",
+     "SQLAllocHandle 1 null\nSQLSetEnvAttr env 200 3 0\nSQLFreeHandle 1 env\n"},
+    {"VersionWithInfo", "version\t1\n", 0, "", listedLog},
+};
+
+class Environment : public testing::TestWithParam<EnvironmentCase> {};
+
+TEST_P(Environment, EndsWithItsStatus) {
+    const EnvironmentCase &c = GetParam();
+    ToolRun run = runWithFake(c.fixture + oneOfEach, {});
+    EXPECT_EQ(run.process.exitCode, c.status);
+    // The two error messages end without a line end.
+    EXPECT_EQ(run.process.err, titleNotice() + c.err);
+    EXPECT_EQ(run.process.out,
+              c.status == 0 ? lineEnds("notes\tSQLite3\nledger\tSQLite3\n") : std::string());
+    EXPECT_EQ(run.log, c.log);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Environment, testing::ValuesIn(environmentCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+const std::string long300(300, 'n');
+const std::string long254(254, 'n');
+const std::string longDriver300 = std::string(280, 'D') + "river one";
+const std::string longDriver300Other = std::string(280, 'D') + "river two";
+
+struct ListingCase {
+    const char *name;
+    std::string fixture;
+    std::vector<std::string> args;
+    std::string out;
+};
+
+const ListingCase listingCases[] = {
+    {"NoDriverListsNothing", "user\tnotes\tSQLite3\nsystem\tledger\tSQLite3\n", {}, ""},
+    {"OrphanLeftOut",
+     "driver\tSQLite3\t\nuser\tgone\tOracle 19\nuser\tnotes\tSQLite3\nsystem\tgone2\tSQLite\n",
+     {},
+     "notes\tSQLite3\n"},
+    {"LetterCaseMatchesAsTheSourceWritesIt",
+     "driver\tPostgreSQL Unicode\t\nuser\ta\tpostgresql UNICODE\nuser\tb\tPostgreSQL Unicode\n",
+     {},
+     "a\tpostgresql UNICODE\nb\tPostgreSQL Unicode\n"},
+    {"NoDataSource", "driver\tSQLite3\t\n", {}, ""},
+    {"SameNameTwiceNotMerged",
+     "driver\tSQLite3\t\nuser\tshared\tSQLite3\nsystem\tshared\tSQLite3\n",
+     {},
+     "shared\tSQLite3\nshared\tSQLite3\n"},
+    {"LongNameCutTo254",
+     "driver\tSQLite3\t\nuser\t" + long300 + "\tSQLite3\n",
+     {},
+     long254 + "\tSQLite3\n"},
+    {"LongDescriptionsCutAlikeStillMatch",
+     // Both cut to the same 254 characters, so the second matches the first's entry too.
+     "driver\t" + longDriver300 + "\t\nuser\ta\t" + longDriver300 + "\nuser\tb\t" +
+         longDriver300Other + "\n",
+     {"-b"},
+     "a\nb\n"},
+    {"LongAttributesStillStored",
+     "driver\tSQLite3\t" + std::string(400, 'A') +
+         "\ndriver\tOther\t\nuser\tnotes\tSQLite3\n"
+         "user\tmore\tother\n",
+     {},
+     "notes\tSQLite3\nmore\tother\n"},
+    {"DriverErrorEndsDriverLoop",
+     drivers(3) + "result\tSQLDrivers\t2\t-1\nuser\ta\tDriver 1\nuser\tb\tDriver 2\n"
+                  "user\tc\tDriver 3\n",
+     {"-b"},
+     "a\n"},
+    {"DriverInvalidHandleEndsDriverLoop",
+     drivers(3) + "result\tSQLDrivers\t3\t-2\nuser\ta\tDriver 1\nuser\tb\tDriver 2\n"
+                  "user\tc\tDriver 3\n",
+     {"-b"},
+     "a\nb\n"},
+    {"DriverWithInfoStillStored",
+     drivers(2) + "result\tSQLDrivers\t1\t1\nuser\ta\tDriver 1\nuser\tb\tDriver 2\n",
+     {"-b"},
+     "a\nb\n"},
+    {"WalkErrorEndsWalk",
+     drivers(1) + "user\ta\tDriver 1\nuser\tb\tDriver 1\nsystem\tc\tDriver 1\n"
+                  "result\tSQLDataSources\t2\t-1\n",
+     {"-b"},
+     "a\n"},
+    {"WalkOtherResultEndsWalk",
+     drivers(1) + "user\ta\tDriver 1\nuser\tb\tDriver 1\nsystem\tc\tDriver 1\n"
+                  "result\tSQLDataSources\t3\t2\n",
+     {"-b"},
+     "a\nb\n"},
+    {"WalkWithInfoGoesOn",
+     drivers(1) + "user\ta\tDriver 1\nuser\tb\tDriver 1\nresult\tSQLDataSources\t1\t1\n",
+     {"-b"},
+     "a\nb\n"},
+    {"NamesPrintedAsText", "driver\t%s%n\t\nuser\t%s%s%n\t%s%n\n", {}, "%s%s%n\t%s%n\n"},
+};
+
+class Listing : public testing::TestWithParam<ListingCase> {};
+
+TEST_P(Listing, WritesTheMatchingSources) {
+    const ListingCase &c = GetParam();
+    ToolRun run = runWithFake(c.fixture, c.args);
+    EXPECT_EQ(run.process.out, lineEnds(c.out));
+    EXPECT_EQ(run.process.err, titleNotice());
+    EXPECT_EQ(run.process.exitCode, 0);
+    EXPECT_EQ(countLines(run.log, "SQLFreeHandle 1 env"), 1) << run.log;
+    EXPECT_EQ(run.log.find("freed"), std::string::npos) << run.log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Listing, testing::ValuesIn(listingCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ListingWalk, FetchesEverySourceEvenWithNoDriver) {
+    ToolRun run = runWithFake("user\ta\tX\nuser\tb\tX\nsystem\tc\tX\n", {});
+    EXPECT_EQ(countLines(run.log, "SQLDrivers "), 1);
+    EXPECT_EQ(countLines(run.log, "SQLDataSources "), 4); // three and the end
+    EXPECT_EQ(run.process.exitCode, 0);
+}
+
+TEST(DriverTable, HoldsTheFirst511Drivers) {
+    std::string fixture = drivers(600) + "user\tlast\tDriver 511\nuser\tbeyond\tDriver 512\n"
+                                         "user\tfirst\tdriver 1\n";
+    ToolRun run = runWithFake(fixture, {"-b"});
+    EXPECT_EQ(run.process.out, lineEnds("last\nfirst\n"));
+    EXPECT_EQ(countLines(run.log, "SQLDrivers "), 511);
+    EXPECT_EQ(run.process.exitCode, 0);
+}
+
+TEST(DriverTable, Exactly511DriversMakeNoFurtherCall) {
+    ToolRun run = runWithFake(drivers(511) + "user\tlast\tDriver 511\n", {"-b"});
+    EXPECT_EQ(run.process.out, lineEnds("last\n"));
+    EXPECT_EQ(countLines(run.log, "SQLDrivers "), 511);
+}
+
+// A driver description that cannot be copied to the heap is no silent loss.
+TEST(DriverTable, ExhaustedHeapIsReported) {
+    if (target().failMalloc.empty())
+        GTEST_SKIP() << "no way here to make the heap fail on cue";
+    // Cut to 254 characters, its copy is the run's only request of 255 bytes.
+    const std::string odd(300, 'q');
+    RunOptions options;
+    options.env = {{"LD_PRELOAD", target().failMalloc}, {"FAIL_MALLOC_SIZE", "255"}};
+    ToolRun run =
+        runWithFake("driver\tSQLite3\t\ndriver\t" + odd + "\t\nuser\ta\tSQLite3\n", {}, options);
+    EXPECT_EQ(run.process.exitCode, 1);
+    EXPECT_EQ(run.process.out, "");
+    EXPECT_EQ(run.process.err,
+              titleNotice() + "ERROR: out of memory while reading the installed drivers\n");
+    EXPECT_EQ(countLines(run.log, "SQLFreeHandle 1 env"), 1) << run.log;
+    EXPECT_EQ(countLines(run.log, "SQLDataSources "), 0) << run.log;
+}
+
+} // namespace

@@ -1,0 +1,140 @@
+#include "process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace {
+
+struct Pipe {
+    int read = -1, write = -1;
+};
+
+Pipe makePipe(OutputMode mode) {
+    Pipe p;
+    if (mode == OutputMode::Capture || mode == OutputMode::ClosedPipe) {
+        int fds[2];
+        if (pipe(fds) == 0)
+            p.read = fds[0], p.write = fds[1];
+    }
+    return p;
+}
+
+// In the child: make descriptor `fd` what `mode` asks for.
+void setUpStream(int fd, OutputMode mode, const Pipe &p) {
+    switch (mode) {
+    case OutputMode::Capture:
+    case OutputMode::ClosedPipe:
+        dup2(p.write, fd);
+        break;
+    case OutputMode::Closed:
+        close(fd);
+        break;
+    case OutputMode::Full:
+    case OutputMode::Discard: {
+        int device = open(mode == OutputMode::Full ? "/dev/full" : "/dev/null", O_WRONLY);
+        dup2(device, fd);
+        close(device);
+        break;
+    }
+    }
+}
+
+double now() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+} // namespace
+
+ProcessResult runProcess(const ProcessSpec &spec) {
+    ProcessResult result;
+    Pipe out = makePipe(spec.out), err = makePipe(spec.err);
+    pid_t pid = fork();
+    if (pid == 0) {
+        setUpStream(STDOUT_FILENO, spec.out, out);
+        setUpStream(STDERR_FILENO, spec.err, err);
+        for (int fd : {out.read, out.write, err.read, err.write})
+            if (fd > STDERR_FILENO)
+                close(fd);
+        int devNull = open("/dev/null", O_RDONLY);
+        dup2(devNull, STDIN_FILENO);
+        if (devNull > STDERR_FILENO)
+            close(devNull);
+        signal(SIGPIPE, SIG_DFL);
+        if (!spec.workingDirectory.empty() && chdir(spec.workingDirectory.c_str()) != 0)
+            _exit(126);
+        for (const auto &name : spec.unsetEnv)
+            unsetenv(name.c_str());
+        for (const auto &[name, value] : spec.setEnv)
+            setenv(name.c_str(), value.c_str(), 1);
+        std::vector<char *> argv;
+        for (const auto &a : spec.argv)
+            argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    for (int fd : {out.write, err.write})
+        if (fd >= 0)
+            close(fd);
+    if (spec.out == OutputMode::ClosedPipe)
+        close(out.read), out.read = -1;
+    if (spec.err == OutputMode::ClosedPipe)
+        close(err.read), err.read = -1;
+
+    double deadline = now() + spec.timeoutSeconds;
+    std::string *sinks[] = {&result.out, &result.err};
+    int fds[] = {out.read, err.read};
+    while (fds[0] >= 0 || fds[1] >= 0) {
+        pollfd polls[2];
+        int count = 0, which[2];
+        for (int i = 0; i < 2; ++i)
+            if (fds[i] >= 0)
+                polls[count] = {fds[i], POLLIN, 0}, which[count++] = i;
+        int left = static_cast<int>((deadline - now()) * 1000);
+        if (left <= 0) {
+            result.timedOut = true;
+            kill(pid, SIGKILL);
+            break;
+        }
+        if (poll(polls, count, left) < 0 && errno != EINTR)
+            break;
+        for (int k = 0; k < count; ++k) {
+            if (!(polls[k].revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            char buffer[65536];
+            ssize_t n = read(polls[k].fd, buffer, sizeof buffer);
+            if (n > 0) {
+                sinks[which[k]]->append(buffer, static_cast<size_t>(n));
+            } else if (n == 0 || errno != EINTR) {
+                close(polls[k].fd);
+                fds[which[k]] = -1;
+            }
+        }
+    }
+    for (int fd : fds)
+        if (fd >= 0)
+            close(fd);
+
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (now() > deadline) {
+            result.timedOut = true;
+            kill(pid, SIGKILL);
+        }
+        usleep(1000);
+    }
+    if (WIFEXITED(status))
+        result.exitCode = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        result.signal = WTERMSIG(status);
+    return result;
+}

@@ -1,0 +1,37 @@
+// Runs a program as a child process and captures what it writes.
+#ifndef PELQUIN_TESTS_PROCESS_H
+#define PELQUIN_TESTS_PROCESS_H
+
+#include <string>
+#include <utility>
+#include <vector>
+
+enum class OutputMode {
+    Capture,    // a pipe read to the end
+    Closed,     // the descriptor is closed, as with >&-
+    Full,       // /dev/full: every write fails with ENOSPC
+    ClosedPipe, // a pipe whose reader is gone before the first write
+    Discard,    // /dev/null
+};
+
+struct ProcessSpec {
+    std::vector<std::string> argv;
+    std::vector<std::pair<std::string, std::string>> setEnv;
+    std::vector<std::string> unsetEnv;
+    std::string workingDirectory;
+    OutputMode out = OutputMode::Capture;
+    OutputMode err = OutputMode::Capture;
+    int timeoutSeconds = 120;
+};
+
+struct ProcessResult {
+    std::string out;
+    std::string err;
+    int exitCode = -1; // -1 unless the process exited
+    int signal = 0;    // the signal that ended it, if one did
+    bool timedOut = false;
+};
+
+ProcessResult runProcess(const ProcessSpec &spec);
+
+#endif

@@ -1,0 +1,139 @@
+#include "tool.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace {
+
+std::string env(const char *name, const char *fallback = "") {
+    const char *value = getenv(name);
+    return value ? value : fallback;
+}
+
+std::vector<std::string> words(const std::string &text) {
+    std::istringstream in(text);
+    std::vector<std::string> result;
+    for (std::string word; in >> word;)
+        result.push_back(word);
+    return result;
+}
+
+// The build under test is described by a file of key=value lines, named by
+// PELQUIN_TARGET.
+Target readTarget() {
+    std::ifstream in(env("PELQUIN_TARGET"));
+    std::map<std::string, std::string> values;
+    for (std::string line; std::getline(in, line);) {
+        size_t equals = line.find('=');
+        if (equals != std::string::npos)
+            values[line.substr(0, equals)] = line.substr(equals + 1);
+    }
+    Target t;
+    t.program = values["program"];
+    t.programWithFake = values.count("program_with_fake") ? values["program_with_fake"] : t.program;
+    t.fakeLibraryDirectory = values["fake_library_dir"];
+    t.launcher = words(values["launcher"]);
+    t.windows = values["windows"] == "1";
+    t.wordBits = atoi(values["word_bits"].c_str());
+    t.failMalloc = values["fail_malloc"];
+    return t;
+}
+
+ProcessResult runProgram(const std::string &program, const std::vector<std::string> &args,
+                         const RunOptions &options,
+                         std::vector<std::pair<std::string, std::string>> env) {
+    ProcessSpec spec;
+    spec.argv = target().launcher;
+    spec.argv.push_back(program);
+    spec.argv.insert(spec.argv.end(), args.begin(), args.end());
+    env.insert(env.end(), options.env.begin(), options.env.end());
+    spec.setEnv = env;
+    spec.unsetEnv = {"ODBCSYSINI", "ODBCINI", "FAKE_ODBC_FIXTURE", "FAKE_ODBC_LOG"};
+    spec.workingDirectory = options.workingDirectory;
+    spec.out = options.out;
+    spec.err = options.err;
+    return runProcess(spec);
+}
+
+} // namespace
+
+const Target &target() {
+    static const Target t = readTarget();
+    return t;
+}
+
+std::string lineEnds(const std::string &text) {
+    if (!target().windows)
+        return text;
+    std::string result;
+    for (char c : text) {
+        if (c == '\n')
+            result += '\r';
+        result += c;
+    }
+    return result;
+}
+
+std::string titleNotice() {
+    return lineEnds(std::string("pelquin ") + PELQUIN_TEST_VERSION +
+                    " - ODBC data sources whose driver is installed, " +
+                    (target().wordBits == 32 ? "32 bit:\n" : "64 bit:\n"));
+}
+
+std::string programPath(const std::string &hostPath) {
+    return target().windows ? "Z:" + hostPath : hostPath;
+}
+
+TempDir::TempDir() {
+    std::string pattern = env("TMPDIR", "/tmp") + "/pelquin-test-XXXXXX";
+    path = mkdtemp(pattern.data()) ? pattern : std::string();
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+}
+
+void writeFile(const std::string &path, const std::string &contents) {
+    std::ofstream(path, std::ios::binary) << contents;
+}
+
+std::string readFile(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+ToolRun runWithFake(const std::string &fixture, const std::vector<std::string> &args,
+                    const RunOptions &options) {
+    TempDir dir;
+    writeFile(dir.file("fixture"), fixture);
+    std::vector<std::pair<std::string, std::string>> env = {
+        {"FAKE_ODBC_FIXTURE", programPath(dir.file("fixture"))}};
+    if (options.callLog)
+        env.push_back({"FAKE_ODBC_LOG", programPath(dir.file("log"))});
+    if (target().windows)
+        env.push_back({"WINEDLLOVERRIDES", "odbc32=n"});
+    else
+        env.push_back({"LD_LIBRARY_PATH", target().fakeLibraryDirectory});
+    ToolRun run;
+    run.process = runProgram(target().programWithFake, args, options, env);
+    run.log = readFile(dir.file("log"));
+    return run;
+}
+
+ProcessResult runWithIni(const std::string &iniFolder, const std::vector<std::string> &args,
+                         const RunOptions &options) {
+    std::vector<std::pair<std::string, std::string>> env = {
+        {"ODBCSYSINI", iniFolder},
+        {"ODBCINI", iniFolder + "/user.ini"},
+        {"HOME", iniFolder},
+    };
+    if (target().windows)
+        env.push_back({"WINEDLLOVERRIDES", "odbc32=b"});
+    return runProgram(target().program, args, options, env);
+}

@@ -1,0 +1,68 @@
+// Runs the built pelquin as a process, on the platform under test, against
+// the fake driver manager or the real one, and reads back what it did.
+#ifndef PELQUIN_TESTS_TOOL_H
+#define PELQUIN_TESTS_TOOL_H
+
+#include <string>
+#include <vector>
+
+#include "process.h"
+
+// The build under test, from the environment that CTest gives the tests.
+struct Target {
+    std::string program;               // run with the real driver manager
+    std::string programWithFake;       // run with the fake one
+    std::string fakeLibraryDirectory;  // where the fake libodbc.so.2 lies (Linux)
+    std::vector<std::string> launcher; // put before the program, e.g. wine
+    bool windows = false;
+    int wordBits = 64;
+    std::string failMalloc; // the preload that fails malloc; empty if none
+};
+
+const Target &target();
+
+// "\n" as the program under test writes it.
+std::string lineEnds(const std::string &text);
+
+// The title notice the target writes first on every run.
+std::string titleNotice();
+
+// The path as the program under test sees a host path.
+std::string programPath(const std::string &hostPath);
+
+// A folder of its own for one test, removed with it.
+struct TempDir {
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir &) = delete;
+    TempDir &operator=(const TempDir &) = delete;
+    std::string file(const std::string &name) const { return path + "/" + name; }
+    std::string path;
+};
+
+void writeFile(const std::string &path, const std::string &contents);
+std::string readFile(const std::string &path);
+
+struct ToolRun {
+    ProcessResult process;
+    std::string log; // the fake driver manager's call log
+};
+
+struct RunOptions {
+    OutputMode out = OutputMode::Capture;
+    OutputMode err = OutputMode::Capture;
+    std::string workingDirectory;
+    std::vector<std::pair<std::string, std::string>> env;
+    bool callLog = true;
+};
+
+// Runs the tool against the fake driver manager with the given fixture.
+ToolRun runWithFake(const std::string &fixture, const std::vector<std::string> &args,
+                    const RunOptions &options = {});
+
+// Runs the tool against the real driver manager with ini files of a folder:
+// odbcinst.ini and odbc.ini (system) and user.ini (user).
+ProcessResult runWithIni(const std::string &iniFolder, const std::vector<std::string> &args,
+                         const RunOptions &options = {});
+
+#endif
