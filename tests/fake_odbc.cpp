@@ -25,6 +25,12 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#define FAKE_EXPORT __declspec(dllexport)
+#else
+#define FAKE_EXPORT
+#endif
+
 namespace {
 
 struct Entry {
@@ -73,7 +79,7 @@ void load() {
         return;
     fake.loaded = true;
     if (const char *logPath = getenv("FAKE_ODBC_LOG"))
-        fake.log = fopen(logPath, "w");
+        fake.log = fopen(logPath, "wb");
     const char *path = getenv("FAKE_ODBC_FIXTURE");
     FILE *file = path ? fopen(path, "rb") : nullptr;
     if (!file)
@@ -162,7 +168,7 @@ bool forcedResult(const char *function, long call, SQLRETURN *result) {
 
 } // namespace
 
-SQLRETURN SQL_API SQLAllocHandle(SQLSMALLINT type, SQLHANDLE input, SQLHANDLE *output) {
+FAKE_EXPORT SQLRETURN SQL_API SQLAllocHandle(SQLSMALLINT type, SQLHANDLE input, SQLHANDLE *output) {
     load();
     logCall("SQLAllocHandle %d %s", type, handleName(input));
     if (type != SQL_HANDLE_ENV || !output)
@@ -176,8 +182,8 @@ SQLRETURN SQL_API SQLAllocHandle(SQLSMALLINT type, SQLHANDLE input, SQLHANDLE *o
     return fake.allocResult;
 }
 
-SQLRETURN SQL_API SQLSetEnvAttr(SQLHENV environment, SQLINTEGER attribute, SQLPOINTER value,
-                                SQLINTEGER length) {
+FAKE_EXPORT SQLRETURN SQL_API SQLSetEnvAttr(SQLHENV environment, SQLINTEGER attribute,
+                                            SQLPOINTER value, SQLINTEGER length) {
     load();
     logCall("SQLSetEnvAttr %s %ld %lu %ld", handleName(environment), static_cast<long>(attribute),
             static_cast<unsigned long>(reinterpret_cast<uintptr_t>(value)),
@@ -187,10 +193,11 @@ SQLRETURN SQL_API SQLSetEnvAttr(SQLHENV environment, SQLINTEGER attribute, SQLPO
     return fake.versionResult;
 }
 
-SQLRETURN SQL_API SQLDrivers(SQLHENV environment, SQLUSMALLINT direction, SQLCHAR *description,
-                             SQLSMALLINT descriptionLength, SQLSMALLINT *descriptionFull,
-                             SQLCHAR *attributes, SQLSMALLINT attributesLength,
-                             SQLSMALLINT *attributesFull) {
+FAKE_EXPORT SQLRETURN SQL_API SQLDrivers(SQLHENV environment, SQLUSMALLINT direction,
+                                         SQLCHAR *description, SQLSMALLINT descriptionLength,
+                                         SQLSMALLINT *descriptionFull, SQLCHAR *attributes,
+                                         SQLSMALLINT attributesLength,
+                                         SQLSMALLINT *attributesFull) {
     load();
     logCall("SQLDrivers %s %u %d %d", handleName(environment), direction, descriptionLength,
             attributesLength);
@@ -211,10 +218,11 @@ SQLRETURN SQL_API SQLDrivers(SQLHENV environment, SQLUSMALLINT direction, SQLCHA
     return forced ? result : delivered;
 }
 
-SQLRETURN SQL_API SQLDataSources(SQLHENV environment, SQLUSMALLINT direction, SQLCHAR *name,
-                                 SQLSMALLINT nameLength, SQLSMALLINT *nameFull,
-                                 SQLCHAR *description, SQLSMALLINT descriptionLength,
-                                 SQLSMALLINT *descriptionFull) {
+FAKE_EXPORT SQLRETURN SQL_API SQLDataSources(SQLHENV environment, SQLUSMALLINT direction,
+                                             SQLCHAR *name, SQLSMALLINT nameLength,
+                                             SQLSMALLINT *nameFull, SQLCHAR *description,
+                                             SQLSMALLINT descriptionLength,
+                                             SQLSMALLINT *descriptionFull) {
     load();
     logCall("SQLDataSources %s %u %d %d", handleName(environment), direction, nameLength,
             descriptionLength);
@@ -253,7 +261,7 @@ SQLRETURN SQL_API SQLDataSources(SQLHENV environment, SQLUSMALLINT direction, SQ
     return forced ? result : delivered;
 }
 
-SQLRETURN SQL_API SQLFreeHandle(SQLSMALLINT type, SQLHANDLE handle) {
+FAKE_EXPORT SQLRETURN SQL_API SQLFreeHandle(SQLSMALLINT type, SQLHANDLE handle) {
     load();
     logCall("SQLFreeHandle %d %s", type, handleName(handle));
     if (type != SQL_HANDLE_ENV || !validEnvironment(handle))

@@ -90,22 +90,28 @@ ProcessResult runProcess(const ProcessSpec &spec) {
     if (spec.err == OutputMode::ClosedPipe)
         close(err.read), err.read = -1;
 
+    // Read until the child has exited and its output is drained; a process it
+    // left behind (Wine starts some) may hold the pipes open much longer.
     double deadline = now() + spec.timeoutSeconds;
-    std::string *sinks[] = {&result.out, &result.err};
+    std::string* sinks[] = {&result.out, &result.err};
     int fds[] = {out.read, err.read};
+    int status = 0;
+    bool exited = false;
     while (fds[0] >= 0 || fds[1] >= 0) {
         pollfd polls[2];
         int count = 0, which[2];
         for (int i = 0; i < 2; ++i)
             if (fds[i] >= 0)
                 polls[count] = {fds[i], POLLIN, 0}, which[count++] = i;
-        int left = static_cast<int>((deadline - now()) * 1000);
-        if (left <= 0) {
+        if (now() > deadline) {
             result.timedOut = true;
             kill(pid, SIGKILL);
             break;
         }
-        if (poll(polls, count, left) < 0 && errno != EINTR)
+        int ready = poll(polls, count, exited ? 0 : 50);
+        if (ready < 0 && errno != EINTR)
+            break;
+        if (ready == 0 && exited)
             break;
         for (int k = 0; k < count; ++k) {
             if (!(polls[k].revents & (POLLIN | POLLHUP | POLLERR)))
@@ -119,13 +125,17 @@ ProcessResult runProcess(const ProcessSpec &spec) {
                 fds[which[k]] = -1;
             }
         }
+        if (!exited && waitpid(pid, &status, WNOHANG) == pid)
+            exited = true;
     }
     for (int fd : fds)
         if (fd >= 0)
             close(fd);
 
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
+    while (!exited) {
+        pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid || (done < 0 && errno != EINTR))
+            break;
         if (now() > deadline) {
             result.timedOut = true;
             kill(pid, SIGKILL);

@@ -41,6 +41,7 @@ Target readTarget() {
     t.windows = values["windows"] == "1";
     t.wordBits = atoi(values["word_bits"].c_str());
     t.failMalloc = values["fail_malloc"];
+    t.winePrefix = values["wine_prefix"];
     return t;
 }
 
@@ -51,6 +52,10 @@ ProcessResult runProgram(const std::string &program, const std::vector<std::stri
     spec.argv = target().launcher;
     spec.argv.push_back(program);
     spec.argv.insert(spec.argv.end(), args.begin(), args.end());
+    if (!target().winePrefix.empty()) {
+        env.push_back({"WINEPREFIX", target().winePrefix});
+        env.push_back({"WINEDEBUG", "-all"});
+    }
     env.insert(env.end(), options.env.begin(), options.env.end());
     spec.setEnv = env;
     spec.unsetEnv = {"ODBCSYSINI", "ODBCINI", "FAKE_ODBC_FIXTURE", "FAKE_ODBC_LOG"};
@@ -131,8 +136,9 @@ ProcessResult runWithIni(const std::string &iniFolder, const std::vector<std::st
     std::vector<std::pair<std::string, std::string>> env = {
         {"ODBCSYSINI", iniFolder},
         {"ODBCINI", iniFolder + "/user.ini"},
-        {"HOME", iniFolder},
     };
+    if (!target().windows)
+        env.push_back({"HOME", iniFolder});
     if (target().windows)
         env.push_back({"WINEDLLOVERRIDES", "odbc32=b"});
     return runProgram(target().program, args, options, env);
