@@ -1,0 +1,10 @@
+#!/bin/sh
+# Sets up, builds and runs pelquin on the example configuration in
+# examples/, handing its arguments on to the tool.
+set -eu
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+sh tools/setup.sh run
+cmake --preset native >/dev/null
+cmake --build --preset native --target pelquin >/dev/null
+ODBCSYSINI="$top/examples" ODBCINI="$top/examples/user.ini" exec build/native/pelquin "$@"

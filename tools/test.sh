@@ -1,0 +1,20 @@
+#!/bin/sh
+# Sets up, builds and tests every build of pelquin: the native one, the
+# Windows ones under Wine, and the native one again under the sanitizers.
+set -eu
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+sh tools/setup.sh test
+jobs=$(nproc)
+
+for preset in win32 win64; do
+    cmake --preset $preset >/dev/null
+    cmake --build --preset $preset -j "$jobs"
+done
+cmake --preset native -DPELQUIN_WINDOWS_TESTS=ON >/dev/null
+cmake --build --preset native -j "$jobs"
+ctest --preset native -j "$jobs"
+
+cmake --preset asan >/dev/null
+cmake --build --preset asan -j "$jobs"
+ctest --preset asan -j "$jobs"
