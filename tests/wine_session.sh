@@ -6,13 +6,16 @@ action=$1
 export WINEPREFIX=$2 WINEDEBUG=-all
 case $action in
 start)
-    # One server for the whole run; a stray one of this prefix goes first.
-    wineserver -k 2>/dev/null || true
+    # A new prefix's first start writes to standard error; get it over with.
+    # Then one server for the whole run, once any earlier one has gone.
+    if [ -f "$WINEPREFIX/system.reg" ]; then
+        wineserver -k 2>/dev/null || true
+    else
+        wineboot -i </dev/null >/dev/null 2>&1
+    fi
     wineserver -w 2>/dev/null || true
     # Nothing of the session may hold the test runner's output open.
     wineserver -p </dev/null >/dev/null 2>&1
-    # A new prefix's first start writes to standard error; get it over with.
-    [ -f "$WINEPREFIX/system.reg" ] || wineboot -i </dev/null >/dev/null 2>&1
     # Start the prefix's services now, so that no test's program starts them
     # and leaves them holding its output pipes.
     wineboot </dev/null >/dev/null 2>&1
