@@ -93,7 +93,7 @@ ProcessResult runProcess(const ProcessSpec &spec) {
     // Read until the child has exited and its output is drained; a process it
     // left behind (Wine starts some) may hold the pipes open much longer.
     double deadline = now() + spec.timeoutSeconds;
-    std::string* sinks[] = {&result.out, &result.err};
+    std::string *sinks[] = {&result.out, &result.err};
     int fds[] = {out.read, err.read};
     int status = 0;
     bool exited = false;

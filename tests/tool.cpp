@@ -42,6 +42,8 @@ Target readTarget() {
     t.wordBits = atoi(values["word_bits"].c_str());
     t.failMalloc = values["fail_malloc"];
     t.winePrefix = values["wine_prefix"];
+    if (values.count("model_cases"))
+        t.modelCases = atoi(values["model_cases"].c_str());
     return t;
 }
 

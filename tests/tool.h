@@ -17,6 +17,7 @@ struct Target {
     bool windows = false;
     int wordBits = 64;
     std::string failMalloc; // the preload that fails malloc; empty if none
+    int modelCases = 3000;  // how many random scenarios the model test runs
     std::string winePrefix; // the Wine session's prefix, for Windows builds
 };
 
