@@ -7,7 +7,8 @@ purpose=${1:-run}
 
 run_packages="cmake make g++ unixodbc-dev odbcinst libsqliteodbc odbc-postgresql"
 test_packages="$run_packages libgtest-dev mingw-w64 wine wine64 wine32:i386 libodbc2:i386
-  binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 valgrind clang libclang-rt-14-dev"
+  binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 valgrind clang libclang-rt-14-dev
+  groff-base dpkg-dev lintian unzip"
 case $purpose in
 run) packages=$run_packages ;;
 test) packages=$test_packages ;;

@@ -1,0 +1,26 @@
+#!/bin/sh
+# Makes the Windows zip, checks what it holds, and starts both programs in it
+# under Wine.
+set -eu
+cmake=$1 script=$2 win32=$3 win64=$4 version=$5
+export WINEPREFIX=$6 WINEDEBUG=-all
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+"$cmake" -DWIN32_EXE="$win32" -DWIN64_EXE="$win64" -DVERSION="$version" \
+    -DOUTPUT_DIR="$work" -P "$script" >/dev/null
+zip="$work/pelquin-$version-windows.zip"
+echo "zip: $(basename "$zip"), $(stat -c %s "$zip") bytes"
+listing=$(unzip -Z1 "$zip" | grep -v '/$' | sort)
+expected=$(printf '%s\n' "pelquin-$version-windows/README.txt" \
+    "pelquin-$version-windows/pelquin32.exe" "pelquin-$version-windows/pelquin64.exe")
+[ "$listing" = "$expected" ] || { echo "unexpected contents:"; echo "$listing"; exit 1; }
+mkdir "$work/x"
+unzip -q "$zip" -d "$work/x"
+dir="$work/x/pelquin-$version-windows"
+for bits in 32 64; do
+    title=$(wine "$dir/pelquin$bits.exe" -h 2>&1 >/dev/null </dev/null | head -n 1 | tr -d '\r')
+    case $title in
+    *", $bits bit:") echo "pelquin$bits.exe: $title" ;;
+    *) echo "pelquin$bits.exe does not start as a $bits-bit build: $title"; exit 1 ;;
+    esac
+done
