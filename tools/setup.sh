@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs what building pelquin needs on Debian: `setup.sh run` for the
-# native build, `setup.sh test` for every build and test. As root it runs
+# native build, `setup.sh test` for every build and test, `setup.sh bench`
+# for the benchmark. As root it runs
 # apt-get; otherwise it prints the command to run and fails.
 set -eu
 purpose=${1:-run}
@@ -9,10 +10,12 @@ run_packages="cmake make g++ unixodbc-dev odbcinst libsqliteodbc odbc-postgresql
 test_packages="$run_packages libgtest-dev mingw-w64 wine wine64 wine32:i386 libodbc2:i386
   binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 valgrind clang libclang-rt-14-dev
   groff-base dpkg-dev lintian unzip"
+bench_packages="$run_packages valgrind python3 python3-pyodbc"
 case $purpose in
 run) packages=$run_packages ;;
 test) packages=$test_packages ;;
-*) echo "usage: setup.sh run|test" >&2; exit 2 ;;
+bench) packages=$bench_packages ;;
+*) echo "usage: setup.sh run|test|bench" >&2; exit 2 ;;
 esac
 
 missing=""

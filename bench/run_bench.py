@@ -1,0 +1,159 @@
+#!/usr/bin/env python3
+"""pelquin's benchmark: the tool beside the bare ODBC calls it makes, beside
+unixODBC's own lister and a pyodbc script, and on the fake driver manager.
+
+Every figure is a ratio of two commands measured in the same run, side by
+side and alternating: instruction counts from callgrind where a ratio of
+times would be noise, the median of repeated runs otherwise. Prints a
+Markdown table."""
+
+import datetime
+import os
+import re
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+BUILD = os.path.join(ROOT, "build", "native")
+TOOL = os.path.join(BUILD, "pelquin")
+BARE = os.path.join(BUILD, "bench", "bare_lister")
+FAKE_DIR = os.path.join(BUILD, "tests", "fake")
+DRIVERS = 50
+SIZES = (10, 100, 500)
+# Debian's python3, the one python3-pyodbc installs into.
+PYODBC_PYTHON = "/usr/bin/python3"
+
+PYODBC_LISTER = """
+import pyodbc
+installed = {d.lower() for d in pyodbc.drivers()}
+for name, driver in pyodbc.dataSources().items():
+    if driver.lower() in installed:
+        print(name + "\\t" + driver)
+"""
+
+
+def write_ini(folder, sources):
+    """50 drivers; the data sources split between user and system, one in
+    ten naming a driver that is not installed."""
+    with open(os.path.join(folder, "odbcinst.ini"), "w") as f:
+        for d in range(DRIVERS):
+            f.write(f"[Driver {d:02d}]\nDescription=Benchmark driver {d}\n"
+                    f"Driver=libbench{d:02d}.so\n\n")
+    system = open(os.path.join(folder, "odbc.ini"), "w")
+    user = open(os.path.join(folder, "user.ini"), "w")
+    for i in range(sources):
+        driver = "Missing driver" if i % 10 == 9 else f"Driver {i % DRIVERS:02d}"
+        (user if i % 2 else system).write(
+            f"[source{i:04d}]\nDriver={driver}\nDatabase=/var/lib/db{i}.db\n\n")
+    system.close()
+    user.close()
+    return {"ODBCSYSINI": folder, "ODBCINI": os.path.join(folder, "user.ini"), "HOME": folder}
+
+
+def environment(extra):
+    env = dict(os.environ)
+    env.update(extra)
+    return env
+
+
+def instructions(command, extra):
+    result = subprocess.run(
+        ["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null"] + command,
+        env=environment(extra), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    match = re.search(r"Collected : (\d+)", result.stderr)
+    if not match:
+        sys.exit(f"callgrind gave no count for {command}: {result.stderr[-500:]}")
+    return int(match.group(1))
+
+
+def run_once(command, extra):
+    """Wall time in seconds and peak resident memory in KiB of one run."""
+    start = time.perf_counter()
+    process = subprocess.Popen(command, env=environment(extra), stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    _, status, usage = os.wait4(process.pid, 0)
+    elapsed = time.perf_counter() - start
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.exit(f"{command} failed")
+    return elapsed, usage.ru_maxrss
+
+
+def alternate(commands, extra, repeats):
+    """Runs the commands in turn, `repeats` rounds; median time and peak
+    memory of each."""
+    times = [[] for _ in commands]
+    memory = [0 for _ in commands]
+    for _ in range(repeats):
+        for i, command in enumerate(commands):
+            elapsed, rss = run_once(command, extra)
+            times[i].append(elapsed)
+            memory[i] = max(memory[i], rss)
+    return [statistics.median(t) for t in times], memory
+
+
+def fake_fixture(folder, best):
+    path = os.path.join(folder, "best" if best else "worst")
+    with open(path, "w") as f:
+        for d in range(1, 512):
+            f.write(f"driver\tDriver {d}\t\n")
+        driver = "Driver 1" if best else "Not installed"
+        for i in range(100000):
+            f.write(f"user\tsource{i}\t{driver}\n")
+    return {"FAKE_ODBC_FIXTURE": path, "LD_LIBRARY_PATH": FAKE_DIR}
+
+
+def main():
+    quick = "--quick" in sys.argv
+    repeats = 5 if quick else 21
+    rows = []
+    growth = []
+    with tempfile.TemporaryDirectory() as tmp:
+        for sources in SIZES:
+            folder = os.path.join(tmp, str(sources))
+            os.mkdir(folder)
+            extra = write_ini(folder, sources)
+            tool_i = instructions([TOOL], extra)
+            bare_i = instructions([BARE], extra)
+            (tool_t, bare_t, odbcinst_t, pyodbc_t), (tool_m, bare_m, _, _) = alternate(
+                [[TOOL], [BARE], ["odbcinst", "-q", "-s"], [PYODBC_PYTHON, "-c", PYODBC_LISTER]],
+                extra, repeats)
+            rows.append((sources, tool_i, bare_i, tool_t, bare_t, odbcinst_t, pyodbc_t,
+                         tool_m, bare_m))
+            growth.append((sources, tool_i, bare_i))
+
+        fake = {}
+        for best in (True, False):
+            extra = fake_fixture(tmp, best)
+            (tool_t, bare_t), _ = alternate([[TOOL], [BARE]], extra, 3 if quick else 7)
+            fake[best] = (tool_t, bare_t)
+
+    print(f"pelquin benchmark, {datetime.date.today()}, {os.cpu_count()} cores\n")
+    print("| data sources | tool / bare, instructions | tool / bare, time | "
+          "tool / odbcinst -q -s, time | tool / pyodbc, time | tool ms | peak KiB tool / bare |")
+    print("|---:|---:|---:|---:|---:|---:|---:|")
+    for (n, ti, bi, tt, bt, ot, pt, tm, bm) in rows:
+        print(f"| {n} | {ti / bi:.4f} ({ti:,} / {bi:,}) | {tt / bt:.2f} | {tt / ot:.2f} | "
+              f"{tt / pt:.3f} | {tt * 1000:.2f} | {tm} / {bm} |")
+    print()
+    print("| unixODBC, growth | tool instructions | per data source | driver manager's share |")
+    print("|---:|---:|---:|---:|")
+    base = growth[0]
+    for (n, ti, bi) in growth:
+        per = (ti - base[1]) / (n - base[0]) if n != base[0] else float("nan")
+        print(f"| {n} | {ti:,} | {per:,.0f} | {bi / ti:.1%} |")
+    print()
+    print("| fake driver manager, 100,000 data sources, 511 drivers | tool, ns per source | "
+          "fake driver manager alone, ns per source | the tool's own, ns per source |")
+    print("|---|---:|---:|---:|")
+    for best, label in ((True, "best: every source matches the first driver"),
+                        (False, "worst: no source matches")):
+        tool_t, bare_t = fake[best]
+        print(f"| {label} | {tool_t / 1e5 * 1e9:.0f} | {bare_t / 1e5 * 1e9:.0f} | "
+              f"{(tool_t - bare_t) / 1e5 * 1e9:.0f} |")
+
+
+if __name__ == "__main__":
+    main()
