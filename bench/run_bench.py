@@ -59,39 +59,55 @@ def environment(extra):
     return env
 
 
-def instructions(command, extra):
-    result = subprocess.run(
+def instructions(commands, extra):
+    """Instruction counts of the commands, run side by side: a count does not
+    depend on what else the machine is doing."""
+    processes = [subprocess.Popen(
         ["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null"] + command,
         env=environment(extra), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-    match = re.search(r"Collected : (\d+)", result.stderr)
-    if not match:
-        sys.exit(f"callgrind gave no count for {command}: {result.stderr[-500:]}")
-    return int(match.group(1))
+        for command in commands]
+    counts = []
+    for command, process in zip(commands, processes):
+        _, err = process.communicate()
+        match = re.search(r"Collected : (\d+)", err)
+        if not match:
+            sys.exit(f"callgrind gave no count for {command}: {err[-500:]}")
+        counts.append(int(match.group(1)))
+    return counts
 
 
 def run_once(command, extra):
-    """Wall time in seconds and peak resident memory in KiB of one run."""
+    """Wall time of one run, in seconds."""
     start = time.perf_counter()
-    process = subprocess.Popen(command, env=environment(extra), stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL)
-    _, status, usage = os.wait4(process.pid, 0)
+    result = subprocess.run(command, env=environment(extra), stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
     elapsed = time.perf_counter() - start
-    if os.waitstatus_to_exitcode(status) != 0:
+    if result.returncode != 0:
         sys.exit(f"{command} failed")
-    return elapsed, usage.ru_maxrss
+    return elapsed
+
+
+def peak_memory(command, extra):
+    """Peak resident memory of one run, in KiB. GNU time measures it from a
+    small process of its own; a child forked from this script would count
+    the script's pages too."""
+    with tempfile.NamedTemporaryFile("r") as report:
+        subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report.name] + command,
+                       env=environment(extra), stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, check=True)
+        return int(report.read().split()[-1])
 
 
 def alternate(commands, extra, repeats):
-    """Runs the commands in turn, `repeats` rounds; median time and peak
-    memory of each."""
+    """Runs the commands in turn, `repeats` rounds, each round starting one
+    command further on so that none always follows the same one; the median
+    time of each."""
     times = [[] for _ in commands]
-    memory = [0 for _ in commands]
-    for _ in range(repeats):
-        for i, command in enumerate(commands):
-            elapsed, rss = run_once(command, extra)
-            times[i].append(elapsed)
-            memory[i] = max(memory[i], rss)
-    return [statistics.median(t) for t in times], memory
+    for round in range(repeats):
+        for k in range(len(commands)):
+            i = (round + k) % len(commands)
+            times[i].append(run_once(commands[i], extra))
+    return [statistics.median(t) for t in times]
 
 
 def fake_fixture(folder, best):
@@ -115,11 +131,11 @@ def main():
             folder = os.path.join(tmp, str(sources))
             os.mkdir(folder)
             extra = write_ini(folder, sources)
-            tool_i = instructions([TOOL], extra)
-            bare_i = instructions([BARE], extra)
-            (tool_t, bare_t, odbcinst_t, pyodbc_t), (tool_m, bare_m, _, _) = alternate(
+            tool_i, bare_i = instructions([[TOOL], [BARE]], extra)
+            tool_m, bare_m = peak_memory([TOOL], extra), peak_memory([BARE], extra)
+            tool_t, bare_t, odbcinst_t, pyodbc_t = alternate(
                 [[TOOL], [BARE], ["odbcinst", "-q", "-s"], [PYODBC_PYTHON, "-c", PYODBC_LISTER]],
-                extra, repeats)
+                extra, repeats if sources < 500 else max(3, repeats // 2))
             rows.append((sources, tool_i, bare_i, tool_t, bare_t, odbcinst_t, pyodbc_t,
                          tool_m, bare_m))
             growth.append((sources, tool_i, bare_i))
@@ -127,7 +143,7 @@ def main():
         fake = {}
         for best in (True, False):
             extra = fake_fixture(tmp, best)
-            (tool_t, bare_t), _ = alternate([[TOOL], [BARE]], extra, 3 if quick else 7)
+            tool_t, bare_t = alternate([[TOOL], [BARE]], extra, 3 if quick else 7)
             fake[best] = (tool_t, bare_t)
 
     print(f"pelquin benchmark, {datetime.date.today()}, {os.cpu_count()} cores\n")
@@ -138,12 +154,14 @@ def main():
         print(f"| {n} | {ti / bi:.4f} ({ti:,} / {bi:,}) | {tt / bt:.2f} | {tt / ot:.2f} | "
               f"{tt / pt:.3f} | {tt * 1000:.2f} | {tm} / {bm} |")
     print()
-    print("| unixODBC, growth | tool instructions | per data source | driver manager's share |")
+    print("| unixODBC, growth | tool instructions | per data source added | "
+          "bare calls / tool, instructions |")
     print("|---:|---:|---:|---:|")
-    base = growth[0]
+    previous = None
     for (n, ti, bi) in growth:
-        per = (ti - base[1]) / (n - base[0]) if n != base[0] else float("nan")
-        print(f"| {n} | {ti:,} | {per:,.0f} | {bi / ti:.1%} |")
+        per = f"{(ti - previous[1]) / (n - previous[0]):,.0f}" if previous else "-"
+        print(f"| {n} | {ti:,} | {per} | {bi / ti:.1%} |")
+        previous = (n, ti)
     print()
     print("| fake driver manager, 100,000 data sources, 511 drivers | tool, ns per source | "
           "fake driver manager alone, ns per source | the tool's own, ns per source |")

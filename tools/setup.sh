@@ -1,8 +1,8 @@
 #!/bin/sh
 # Installs what building pelquin needs on Debian: `setup.sh run` for the
 # native build, `setup.sh test` for every build and test, `setup.sh bench`
-# for the benchmark. As root it runs
-# apt-get; otherwise it prints the command to run and fails.
+# for the benchmark. As root it runs apt-get; otherwise it prints the
+# command to run and fails.
 set -eu
 purpose=${1:-run}
 
@@ -10,7 +10,7 @@ run_packages="cmake make g++ unixodbc-dev odbcinst libsqliteodbc odbc-postgresql
 test_packages="$run_packages libgtest-dev mingw-w64 wine wine64 wine32:i386 libodbc2:i386
   binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 valgrind clang libclang-rt-14-dev
   groff-base dpkg-dev lintian unzip"
-bench_packages="$run_packages valgrind python3 python3-pyodbc"
+bench_packages="$run_packages valgrind python3 python3-pyodbc time"
 case $purpose in
 run) packages=$run_packages ;;
 test) packages=$test_packages ;;
