@@ -102,7 +102,9 @@ int listDataSources(const ListOptions &options) {
         SQLFreeHandle(SQL_HANDLE_ENV, environment);
         return statusVersionRefused;
     }
-    TextBuffers buffers;
+    // Zeroed once: a driver manager that keeps to the length it is given never
+    // writes the last byte, so every text stays terminated.
+    TextBuffers buffers{};
     int status = statusSuccess;
     if (readDrivers(environment, &buffers, &driverTable)) {
         walkDataSources(environment, options, &buffers, driverTable);
