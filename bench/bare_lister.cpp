@@ -15,8 +15,8 @@ int main() {
     SQLCHAR first[256], second[256];
     SQLSMALLINT firstLength, secondLength;
     SQLUSMALLINT direction = SQL_FETCH_FIRST;
-    while (SQL_SUCCEEDED(SQLDrivers(environment, direction, first, 255, &firstLength, second, 255,
-                                    &secondLength)))
+    while (SQL_SUCCEEDED(
+        SQLDrivers(environment, direction, first, 255, &firstLength, second, 255, &secondLength)))
         direction = SQL_FETCH_NEXT;
     direction = SQL_FETCH_FIRST;
     while (SQL_SUCCEEDED(SQLDataSources(environment, direction, first, 255, &firstLength, second,

@@ -25,10 +25,10 @@ struct TextBuffers {
     SQLSMALLINT secondLength;
 };
 
-char *text(SQLCHAR *buffer) { return reinterpret_cast<char *>(buffer); }
+char* text(SQLCHAR* buffer) { return reinterpret_cast<char*>(buffer); }
 
 // Returns false when a description could not be copied to the heap.
-bool readDrivers(SQLHENV environment, TextBuffers *buffers, DriverTable *table) {
+bool readDrivers(SQLHENV environment, TextBuffers* buffers, DriverTable* table) {
     table->count = 0;
     SQLUSMALLINT direction = SQL_FETCH_FIRST;
     while (table->count < DriverTable::slots) {
@@ -37,7 +37,7 @@ bool readDrivers(SQLHENV environment, TextBuffers *buffers, DriverTable *table) 
                        buffers->second, textLength, &buffers->secondLength);
         if (!odbcSucceeded(result))
             break;
-        char *copy = static_cast<char *>(malloc(lstrlenA(text(buffers->first)) + 1));
+        char* copy = static_cast<char*>(malloc(lstrlenA(text(buffers->first)) + 1));
         if (!copy)
             return false;
         lstrcpyA(copy, text(buffers->first));
@@ -47,7 +47,7 @@ bool readDrivers(SQLHENV environment, TextBuffers *buffers, DriverTable *table) 
     return true;
 }
 
-bool isInstalled(const DriverTable &table, const char *description) {
+bool isInstalled(const DriverTable& table, const char* description) {
     for (int i = 0; i < table.count; ++i)
         if (lstrcmpiA(table.descriptions[i], description) == 0)
             return true;
@@ -66,8 +66,8 @@ SQLUSMALLINT firstDirection(DataSourceScope scope) {
     return SQL_FETCH_FIRST;
 }
 
-void walkDataSources(SQLHENV environment, const ListOptions &options, TextBuffers *buffers,
-                     const DriverTable &table) {
+void walkDataSources(SQLHENV environment, const ListOptions& options, TextBuffers* buffers,
+                     const DriverTable& table) {
     SQLUSMALLINT direction = firstDirection(options.scope);
     for (;;) {
         SQLRETURN result = SQLDataSources(environment, direction, buffers->first, textLength,
@@ -75,8 +75,8 @@ void walkDataSources(SQLHENV environment, const ListOptions &options, TextBuffer
                                           &buffers->secondLength);
         if (!odbcSucceeded(result))
             break;
-        const char *name = text(buffers->first);
-        const char *driver = text(buffers->second);
+        const char* name = text(buffers->first);
+        const char* driver = text(buffers->second);
         if (isInstalled(table, driver)) {
             if (options.brief)
                 printf(briefLineFormat, name);
@@ -89,7 +89,7 @@ void walkDataSources(SQLHENV environment, const ListOptions &options, TextBuffer
 
 } // namespace
 
-int listDataSources(const ListOptions &options) {
+int listDataSources(const ListOptions& options) {
     SQLHENV environment = SQL_NULL_HENV;
     if (!odbcSucceeded(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &environment))) {
         fputs(noEnvironmentMessage, stderr);

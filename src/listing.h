@@ -8,7 +8,7 @@
 // driver manager reports them. Built once per run and kept until exit.
 struct DriverTable {
     static constexpr int slots = 511;
-    char *descriptions[slots];
+    char* descriptions[slots];
     int count;
 };
 
@@ -17,6 +17,6 @@ struct DriverTable {
 // statusNoEnvironment or statusVersionRefused when the ODBC environment
 // cannot be had, statusNotDelivered when a driver description cannot be
 // stored.
-int listDataSources(const ListOptions &options);
+int listDataSources(const ListOptions& options);
 
 #endif

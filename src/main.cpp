@@ -20,7 +20,7 @@ int checkDelivered(int status) {
 
 } // namespace
 
-int main(int argc, char *argv[], char * /*environment*/[]) {
+int main(int argc, char* argv[], char* /*environment*/[]) {
     fputs(titleNotice, stderr);
     fputs(titleWordSize, stderr);
 

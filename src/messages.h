@@ -5,11 +5,11 @@
 #include "version.h"
 
 // The title notice, in two pieces; the second names the word size of the build.
-inline constexpr const char *titleNotice =
+inline constexpr const char* titleNotice =
     "pelquin " PELQUIN_VERSION " - ODBC data sources whose driver is installed, ";
-inline constexpr const char *titleWordSize = sizeof(void *) == 8 ? "64 bit:\n" : "32 bit:\n";
+inline constexpr const char* titleWordSize = sizeof(void*) == 8 ? "64 bit:\n" : "32 bit:\n";
 
-inline constexpr const char *usageLines[] = {
+inline constexpr const char* usageLines[] = {
     "pelquin [-b] [-s|u]\n",
     "  -b - brief mode, data source name without driver name\n",
     "  -s - show system data sources only\n",
@@ -17,19 +17,19 @@ inline constexpr const char *usageLines[] = {
 };
 
 // Printed with the argument as it was received in place of %s.
-inline constexpr const char *badArgumentFormat = "Bad argument %s. Ignored.\n";
+inline constexpr const char* badArgumentFormat = "Bad argument %s. Ignored.\n";
 
 // One listed data source: name and driver description, or the name alone.
-inline constexpr const char *fullLineFormat = "%s\t%s\n";
-inline constexpr const char *briefLineFormat = "%s\n";
+inline constexpr const char* fullLineFormat = "%s\t%s\n";
+inline constexpr const char* briefLineFormat = "%s\n";
 
 // These two end without a line end.
-inline constexpr const char *noEnvironmentMessage = "ERROR: could not allocate environment handle.";
-inline constexpr const char *versionRefusedMessage = "ERROR: could not set ODBC version";
+inline constexpr const char* noEnvironmentMessage = "ERROR: could not allocate environment handle.";
+inline constexpr const char* versionRefusedMessage = "ERROR: could not set ODBC version";
 
-inline constexpr const char *outOfMemoryMessage =
+inline constexpr const char* outOfMemoryMessage =
     "ERROR: out of memory while reading the installed drivers\n";
-inline constexpr const char *notWrittenMessage =
+inline constexpr const char* notWrittenMessage =
     "ERROR: the listing could not be written to standard output\n";
 
 #endif

@@ -7,15 +7,15 @@ namespace {
 // ASCII only: the tool sets no locale, and bytes from 0x80 up stay as they are.
 char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-bool isOption(const char *argument) { return argument[0] == '-' || argument[0] == '/'; }
+bool isOption(const char* argument) { return argument[0] == '-' || argument[0] == '/'; }
 
 } // namespace
 
-ScanResult scanArguments(int argc, const char *const argv[], ListOptions *options, FILE *messages) {
+ScanResult scanArguments(int argc, const char* const argv[], ListOptions* options, FILE* messages) {
     *options = ListOptions{};
     bool badArgument = false;
     for (int i = 1; i < argc; ++i) {
-        const char *argument = argv[i];
+        const char* argument = argv[i];
         if (!isOption(argument))
             continue;
         // Only the character after the lead counts; a lone lead offers its NUL.
@@ -43,6 +43,6 @@ ScanResult scanArguments(int argc, const char *const argv[], ListOptions *option
 }
 
 void printUsage() {
-    for (const char *line : usageLines)
+    for (const char* line : usageLines)
         fputs(line, stderr);
 }

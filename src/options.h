@@ -19,7 +19,7 @@ enum class ScanResult {
 
 // Scans argv[1..argc-1] into *options. Writes one message to `messages` for
 // each bad option argument before the first help option, and nothing else.
-ScanResult scanArguments(int argc, const char *const argv[], ListOptions *options, FILE *messages);
+ScanResult scanArguments(int argc, const char* const argv[], ListOptions* options, FILE* messages);
 
 // Writes the usage text to standard error.
 void printUsage();

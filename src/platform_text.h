@@ -7,10 +7,10 @@
 #include <string.h>
 #include <strings.h>
 
-inline int lstrlenA(const char *text) { return text ? static_cast<int>(strlen(text)) : 0; }
+inline int lstrlenA(const char* text) { return text ? static_cast<int>(strlen(text)) : 0; }
 
-inline char *lstrcpyA(char *target, const char *source) { return strcpy(target, source); }
+inline char* lstrcpyA(char* target, const char* source) { return strcpy(target, source); }
 
-inline int lstrcmpiA(const char *left, const char *right) { return strcasecmp(left, right); }
+inline int lstrcmpiA(const char* left, const char* right) { return strcasecmp(left, right); }
 
 #endif

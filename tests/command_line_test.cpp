@@ -5,27 +5,27 @@
 
 namespace {
 
-const char *const usage = "pelquin [-b] [-s|u]\n"
+const char* const usage = "pelquin [-b] [-s|u]\n"
                           "  -b - brief mode, data source name without driver name\n"
                           "  -s - show system data sources only\n"
                           "  -u - show user data sources only\n";
 
 // Two installed drivers; one user data source is orphaned.
-const char *const fixture = "driver\tSQLite3\tDriver=libsqlite3odbc.so\n"
+const char* const fixture = "driver\tSQLite3\tDriver=libsqlite3odbc.so\n"
                             "driver\tPostgreSQL Unicode\tDriver=psqlodbcw.so\n"
                             "user\tnotes\tSQLite3\n"
                             "user\tstale\tGone Driver\n"
                             "system\tbooks\tPOSTGRESQL unicode\n"
                             "system\tledger\tSQLite3\n";
 
-const char *const listAll = "notes\tSQLite3\nbooks\tPOSTGRESQL unicode\nledger\tSQLite3\n";
-const char *const listAllBrief = "notes\nbooks\nledger\n";
-const char *const listUser = "notes\tSQLite3\n";
-const char *const listSystem = "books\tPOSTGRESQL unicode\nledger\tSQLite3\n";
-const char *const listSystemBrief = "books\nledger\n";
+const char* const listAll = "notes\tSQLite3\nbooks\tPOSTGRESQL unicode\nledger\tSQLite3\n";
+const char* const listAllBrief = "notes\nbooks\nledger\n";
+const char* const listUser = "notes\tSQLite3\n";
+const char* const listSystem = "books\tPOSTGRESQL unicode\nledger\tSQLite3\n";
+const char* const listSystemBrief = "books\nledger\n";
 
 struct CommandLineCase {
-    const char *name;
+    const char* name;
     std::vector<std::string> args;
     std::string out;
     std::string err; // after the title notice
@@ -83,7 +83,7 @@ const CommandLineCase cases[] = {
 class CommandLine : public testing::TestWithParam<CommandLineCase> {};
 
 TEST_P(CommandLine, WritesStatusAndStreams) {
-    const CommandLineCase &c = GetParam();
+    const CommandLineCase& c = GetParam();
     ToolRun run = runWithFake(fixture, c.args);
     EXPECT_EQ(run.process.out, lineEnds(c.out));
     EXPECT_EQ(run.process.err, titleNotice() + lineEnds(c.err));
@@ -92,14 +92,14 @@ TEST_P(CommandLine, WritesStatusAndStreams) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CommandLine, testing::ValuesIn(cases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Bytes from 0x80 up are not letters to the tool. Under Wine the argument
 // passes through a code page conversion first, so this runs natively only.
 TEST(CommandLineBytes, HighByteOptionIsBad) {
     if (target().windows)
         GTEST_SKIP() << "arguments are converted by Wine's code page";
-    for (const char *argument : {"-\xe9", "-\x80", "/\xff"}) {
+    for (const char* argument : {"-\xe9", "-\x80", "/\xff"}) {
         ToolRun run = runWithFake(fixture, {argument});
         EXPECT_EQ(run.process.out, std::string("Bad argument ") + argument + ". Ignored.\n");
         EXPECT_EQ(run.process.exitCode, 128);
@@ -111,7 +111,7 @@ TEST(CommandLineBytes, HighByteOptionIsBad) {
 // even where it would match files.
 TEST(CommandLineWildcards, AreNotExpanded) {
     TempDir dir;
-    for (const char *name : {"-b", "-s", "alpha.txt", "beta.txt"})
+    for (const char* name : {"-b", "-s", "alpha.txt", "beta.txt"})
         writeFile(dir.file(name), "");
     RunOptions options;
     options.workingDirectory = dir.path;

@@ -46,7 +46,7 @@ struct ForcedResult {
 
 struct Fake {
     bool loaded = false;
-    FILE *log = nullptr;
+    FILE* log = nullptr;
     SQLRETURN allocResult = SQL_SUCCESS;
     SQLRETURN versionResult = SQL_SUCCESS;
     std::vector<Entry> drivers, userSources, systemSources;
@@ -62,7 +62,7 @@ struct Fake {
 Fake fake;
 int environmentToken; // its address is the environment handle handed out
 
-std::vector<std::string> split(const std::string &line) {
+std::vector<std::string> split(const std::string& line) {
     std::vector<std::string> fields;
     size_t start = 0;
     for (;;) {
@@ -78,10 +78,10 @@ void load() {
     if (fake.loaded)
         return;
     fake.loaded = true;
-    if (const char *logPath = getenv("FAKE_ODBC_LOG"))
+    if (const char* logPath = getenv("FAKE_ODBC_LOG"))
         fake.log = fopen(logPath, "wb");
-    const char *path = getenv("FAKE_ODBC_FIXTURE");
-    FILE *file = path ? fopen(path, "rb") : nullptr;
+    const char* path = getenv("FAKE_ODBC_FIXTURE");
+    FILE* file = path ? fopen(path, "rb") : nullptr;
     if (!file)
         return;
     std::string line;
@@ -112,7 +112,7 @@ void load() {
     fclose(file);
 }
 
-void logCall(const char *format, ...) {
+void logCall(const char* format, ...) {
     if (!fake.log)
         return;
     va_list arguments;
@@ -123,7 +123,7 @@ void logCall(const char *format, ...) {
     fflush(fake.log);
 }
 
-const char *handleName(SQLHANDLE handle) {
+const char* handleName(SQLHANDLE handle) {
     if (handle == SQL_NULL_HANDLE)
         return "null";
     if (handle != &environmentToken)
@@ -136,7 +136,7 @@ bool validEnvironment(SQLHANDLE handle) {
 }
 
 // Copies by the ODBC rule: a text that does not fit is cut to length - 1.
-bool copyText(const std::string &text, SQLCHAR *buffer, SQLSMALLINT length, SQLSMALLINT *full) {
+bool copyText(const std::string& text, SQLCHAR* buffer, SQLSMALLINT length, SQLSMALLINT* full) {
     if (full)
         *full = static_cast<SQLSMALLINT>(text.size());
     if (!buffer || length <= 0)
@@ -148,17 +148,17 @@ bool copyText(const std::string &text, SQLCHAR *buffer, SQLSMALLINT length, SQLS
     return n < text.size();
 }
 
-SQLRETURN deliver(const Entry &entry, SQLCHAR *first, SQLSMALLINT firstLength,
-                  SQLSMALLINT *firstFull, SQLCHAR *second, SQLSMALLINT secondLength,
-                  SQLSMALLINT *secondFull) {
+SQLRETURN deliver(const Entry& entry, SQLCHAR* first, SQLSMALLINT firstLength,
+                  SQLSMALLINT* firstFull, SQLCHAR* second, SQLSMALLINT secondLength,
+                  SQLSMALLINT* secondFull) {
     bool cut = copyText(entry.first, first, firstLength, firstFull);
     cut = copyText(entry.second, second, secondLength, secondFull) || cut;
     return cut ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
 }
 
 // The result forced on this call, if any; 0 and 1 still deliver.
-bool forcedResult(const char *function, long call, SQLRETURN *result) {
-    for (const ForcedResult &f : fake.forced)
+bool forcedResult(const char* function, long call, SQLRETURN* result) {
+    for (const ForcedResult& f : fake.forced)
         if (f.function == function && f.call == call) {
             *result = f.result;
             return true;
@@ -168,7 +168,7 @@ bool forcedResult(const char *function, long call, SQLRETURN *result) {
 
 } // namespace
 
-FAKE_EXPORT SQLRETURN SQL_API SQLAllocHandle(SQLSMALLINT type, SQLHANDLE input, SQLHANDLE *output) {
+FAKE_EXPORT SQLRETURN SQL_API SQLAllocHandle(SQLSMALLINT type, SQLHANDLE input, SQLHANDLE* output) {
     load();
     logCall("SQLAllocHandle %d %s", type, handleName(input));
     if (type != SQL_HANDLE_ENV || !output)
@@ -194,10 +194,10 @@ FAKE_EXPORT SQLRETURN SQL_API SQLSetEnvAttr(SQLHENV environment, SQLINTEGER attr
 }
 
 FAKE_EXPORT SQLRETURN SQL_API SQLDrivers(SQLHENV environment, SQLUSMALLINT direction,
-                                         SQLCHAR *description, SQLSMALLINT descriptionLength,
-                                         SQLSMALLINT *descriptionFull, SQLCHAR *attributes,
+                                         SQLCHAR* description, SQLSMALLINT descriptionLength,
+                                         SQLSMALLINT* descriptionFull, SQLCHAR* attributes,
                                          SQLSMALLINT attributesLength,
-                                         SQLSMALLINT *attributesFull) {
+                                         SQLSMALLINT* attributesFull) {
     load();
     logCall("SQLDrivers %s %u %d %d", handleName(environment), direction, descriptionLength,
             attributesLength);
@@ -219,10 +219,10 @@ FAKE_EXPORT SQLRETURN SQL_API SQLDrivers(SQLHENV environment, SQLUSMALLINT direc
 }
 
 FAKE_EXPORT SQLRETURN SQL_API SQLDataSources(SQLHENV environment, SQLUSMALLINT direction,
-                                             SQLCHAR *name, SQLSMALLINT nameLength,
-                                             SQLSMALLINT *nameFull, SQLCHAR *description,
+                                             SQLCHAR* name, SQLSMALLINT nameLength,
+                                             SQLSMALLINT* nameFull, SQLCHAR* description,
                                              SQLSMALLINT descriptionLength,
-                                             SQLSMALLINT *descriptionFull) {
+                                             SQLSMALLINT* descriptionFull) {
     load();
     logCall("SQLDataSources %s %u %d %d", handleName(environment), direction, nameLength,
             descriptionLength);
@@ -255,7 +255,7 @@ FAKE_EXPORT SQLRETURN SQL_API SQLDataSources(SQLHENV environment, SQLUSMALLINT d
     if (fake.nextSource >= fake.endSource)
         return SQL_NO_DATA;
     size_t i = fake.nextSource++;
-    const Entry &entry = i < users ? fake.userSources[i] : fake.systemSources[i - users];
+    const Entry& entry = i < users ? fake.userSources[i] : fake.systemSources[i - users];
     SQLRETURN delivered =
         deliver(entry, name, nameLength, nameFull, description, descriptionLength, descriptionFull);
     return forced ? result : delivered;

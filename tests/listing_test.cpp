@@ -8,7 +8,7 @@
 
 namespace {
 
-std::string drivers(int count, const std::string &prefix = "Driver ") {
+std::string drivers(int count, const std::string& prefix = "Driver ") {
     std::string text;
     for (int i = 1; i <= count; ++i)
         text +=
@@ -16,7 +16,7 @@ std::string drivers(int count, const std::string &prefix = "Driver ") {
     return text;
 }
 
-int countLines(const std::string &log, const std::string &start) {
+int countLines(const std::string& log, const std::string& start) {
     int count = 0;
     for (size_t at = 0; (at = log.find(start, at)) != std::string::npos; at += start.size())
         if (at == 0 || log[at - 1] == '\n')
@@ -24,21 +24,21 @@ int countLines(const std::string &log, const std::string &start) {
     return count;
 }
 
-const char *const oneOfEach = "driver\tSQLite3\tDriver=libsqlite3odbc.so\n"
+const char* const oneOfEach = "driver\tSQLite3\tDriver=libsqlite3odbc.so\n"
                               "user\tnotes\tSQLite3\n"
                               "system\tledger\tSQLite3\n";
 
 struct ScopeCase {
-    const char *name;
+    const char* name;
     std::vector<std::string> args;
-    const char *firstDirection;
-    const char *out;
+    const char* firstDirection;
+    const char* out;
 };
 
 class CallSequence : public testing::TestWithParam<ScopeCase> {};
 
 TEST_P(CallSequence, IsTheFiveCallsInOrder) {
-    const ScopeCase &c = GetParam();
+    const ScopeCase& c = GetParam();
     ToolRun run = runWithFake(oneOfEach, c.args);
     EXPECT_EQ(run.process.exitCode, 0);
     EXPECT_EQ(run.process.out, lineEnds(c.out));
@@ -58,10 +58,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ScopeCase{"All", {}, "2", "notes\tSQLite3\nledger\tSQLite3\n"},
                     ScopeCase{"User", {"-u"}, "31", "notes\tSQLite3\n"},
                     ScopeCase{"System", {"-s"}, "32", "ledger\tSQLite3\n"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct EnvironmentCase {
-    const char *name;
+    const char* name;
     std::string fixture;
     int status;
     std::string err; // after the title notice
@@ -95,7 +95,7 @@ const EnvironmentCase environmentCases[] = {
 class Environment : public testing::TestWithParam<EnvironmentCase> {};
 
 TEST_P(Environment, EndsWithItsStatus) {
-    const EnvironmentCase &c = GetParam();
+    const EnvironmentCase& c = GetParam();
     ToolRun run = runWithFake(c.fixture + oneOfEach, {});
     EXPECT_EQ(run.process.exitCode, c.status);
     // The two error messages end without a line end.
@@ -106,7 +106,7 @@ TEST_P(Environment, EndsWithItsStatus) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Environment, testing::ValuesIn(environmentCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.name); });
 
 const std::string long300(300, 'n');
 const std::string long254(254, 'n');
@@ -114,7 +114,7 @@ const std::string longDriver300 = std::string(280, 'D') + "river one";
 const std::string longDriver300Other = std::string(280, 'D') + "river two";
 
 struct ListingCase {
-    const char *name;
+    const char* name;
     std::string fixture;
     std::vector<std::string> args;
     std::string out;
@@ -185,7 +185,7 @@ const ListingCase listingCases[] = {
 class Listing : public testing::TestWithParam<ListingCase> {};
 
 TEST_P(Listing, WritesTheMatchingSources) {
-    const ListingCase &c = GetParam();
+    const ListingCase& c = GetParam();
     ToolRun run = runWithFake(c.fixture, c.args);
     EXPECT_EQ(run.process.out, lineEnds(c.out));
     EXPECT_EQ(run.process.err, titleNotice());
@@ -195,7 +195,7 @@ TEST_P(Listing, WritesTheMatchingSources) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Listing, testing::ValuesIn(listingCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ListingWalk, FetchesEverySourceEvenWithNoDriver) {
     ToolRun run = runWithFake("user\ta\tX\nuser\tb\tX\nsystem\tc\tX\n", {});

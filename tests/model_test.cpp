@@ -33,24 +33,24 @@ struct Scenario {
     bool brief = false;
 };
 
-std::string fixtureOf(const Scenario &s) {
+std::string fixtureOf(const Scenario& s) {
     std::string text;
-    for (const Driver &d : s.drivers)
+    for (const Driver& d : s.drivers)
         text += "driver\t" + d.description + "\t" + std::string(d.attributeLength, 'a') + "\n";
-    for (const Source &u : s.user)
+    for (const Source& u : s.user)
         text += "user\t" + u.name + "\t" + u.driver + "\n";
-    for (const Source &y : s.system)
+    for (const Source& y : s.system)
         text += "system\t" + y.name + "\t" + y.driver + "\n";
-    for (const Forced &f : s.driverResults)
+    for (const Forced& f : s.driverResults)
         text += "result\tSQLDrivers\t" + std::to_string(f.call) + "\t" + std::to_string(f.result) +
                 "\n";
-    for (const Forced &f : s.sourceResults)
+    for (const Forced& f : s.sourceResults)
         text += "result\tSQLDataSources\t" + std::to_string(f.call) + "\t" +
                 std::to_string(f.result) + "\n";
     return text;
 }
 
-std::vector<std::string> argsOf(const Scenario &s) {
+std::vector<std::string> argsOf(const Scenario& s) {
     std::vector<std::string> args;
     if (s.brief)
         args.push_back("-b");
@@ -63,9 +63,9 @@ std::vector<std::string> argsOf(const Scenario &s) {
 
 // --- the model ---
 
-std::string cut(const std::string &text) { return text.substr(0, 254); }
+std::string cut(const std::string& text) { return text.substr(0, 254); }
 
-bool sameIgnoringCase(const std::string &a, const std::string &b) {
+bool sameIgnoringCase(const std::string& a, const std::string& b) {
     if (a.size() != b.size())
         return false;
     for (size_t i = 0; i < a.size(); ++i)
@@ -75,14 +75,14 @@ bool sameIgnoringCase(const std::string &a, const std::string &b) {
 }
 
 // Whether call number `call` of a list ends it before it delivers.
-bool endsAt(const std::vector<Forced> &forced, long call) {
-    for (const Forced &f : forced)
+bool endsAt(const std::vector<Forced>& forced, long call) {
+    for (const Forced& f : forced)
         if (f.call == call)
             return f.result != 0 && f.result != 1;
     return false;
 }
 
-std::string expectedListing(const Scenario &s) {
+std::string expectedListing(const Scenario& s) {
     std::vector<std::string> installed;
     for (long call = 1; installed.size() < 511; ++call) {
         if (endsAt(s.driverResults, call) || installed.size() >= s.drivers.size())
@@ -98,7 +98,7 @@ std::string expectedListing(const Scenario &s) {
     for (size_t i = 0; i < walked.size() && !endsAt(s.sourceResults, static_cast<long>(i) + 1);
          ++i) {
         std::string name = cut(walked[i].name), driver = cut(walked[i].driver);
-        for (const std::string &d : installed)
+        for (const std::string& d : installed)
             if (sameIgnoringCase(d, driver)) {
                 out += s.brief ? name + "\n" : name + "\t" + driver + "\n";
                 break;
@@ -126,7 +126,7 @@ struct Generator {
     }
     int length() { return chance(85) ? 1 + below(30) : 240 + below(61); }
     std::string recased(std::string t) {
-        for (char &c : t)
+        for (char& c : t)
             if (chance(30))
                 c = static_cast<char>(isupper(static_cast<unsigned char>(c)) ? tolower(c)
                                                                              : toupper(c));
@@ -175,7 +175,7 @@ struct Generator {
     }
 };
 
-bool agrees(const Scenario &s, std::string *actual = nullptr) {
+bool agrees(const Scenario& s, std::string* actual = nullptr) {
     RunOptions options;
     options.callLog = false;
     ToolRun run = runWithFake(fixtureOf(s), argsOf(s), options);
@@ -186,11 +186,11 @@ bool agrees(const Scenario &s, std::string *actual = nullptr) {
 
 // Drops parts of a failing scenario while it still fails.
 Scenario shrink(Scenario s) {
-    auto tryRemoving = [&](auto &list, auto &&also) {
+    auto tryRemoving = [&](auto& list, auto&& also) {
         for (size_t chunk = list.size(); chunk > 0; chunk /= 2)
             for (size_t at = 0; at + chunk <= list.size();) {
                 Scenario t = s;
-                auto &l = also(t);
+                auto& l = also(t);
                 l.erase(l.begin() + at, l.begin() + at + chunk);
                 if (!agrees(t))
                     s = t;
@@ -199,15 +199,15 @@ Scenario shrink(Scenario s) {
             }
     };
     tryRemoving(
-        s.drivers, [](Scenario & t) -> auto & { return t.drivers; });
+        s.drivers, [](Scenario & t) -> auto& { return t.drivers; });
     tryRemoving(
-        s.user, [](Scenario & t) -> auto & { return t.user; });
+        s.user, [](Scenario & t) -> auto& { return t.user; });
     tryRemoving(
-        s.system, [](Scenario & t) -> auto & { return t.system; });
+        s.system, [](Scenario & t) -> auto& { return t.system; });
     tryRemoving(
-        s.driverResults, [](Scenario & t) -> auto & { return t.driverResults; });
+        s.driverResults, [](Scenario & t) -> auto& { return t.driverResults; });
     tryRemoving(
-        s.sourceResults, [](Scenario & t) -> auto & { return t.sourceResults; });
+        s.sourceResults, [](Scenario & t) -> auto& { return t.sourceResults; });
     return s;
 }
 
@@ -227,7 +227,7 @@ TEST_P(ListingModel, ToolAgreesWithModel) {
         std::string actual;
         agrees(small, &actual);
         std::ostringstream args;
-        for (const std::string &a : argsOf(small))
+        for (const std::string& a : argsOf(small))
             args << a << ' ';
         FAIL() << "seed " << seed << ", smallest failing scenario:\n"
                << fixtureOf(small) << "arguments: " << args.str() << "\nexpected:\n"

@@ -27,7 +27,7 @@ Pipe makePipe(OutputMode mode) {
 }
 
 // In the child: make descriptor `fd` what `mode` asks for.
-void setUpStream(int fd, OutputMode mode, const Pipe &p) {
+void setUpStream(int fd, OutputMode mode, const Pipe& p) {
     switch (mode) {
     case OutputMode::Capture:
     case OutputMode::ClosedPipe:
@@ -54,13 +54,13 @@ double now() {
 
 } // namespace
 
-ProcessResult runProcess(const ProcessSpec &spec) {
+ProcessResult runProcess(const ProcessRequest& request) {
     ProcessResult result;
-    Pipe out = makePipe(spec.out), err = makePipe(spec.err);
+    Pipe out = makePipe(request.out), err = makePipe(request.err);
     pid_t pid = fork();
     if (pid == 0) {
-        setUpStream(STDOUT_FILENO, spec.out, out);
-        setUpStream(STDERR_FILENO, spec.err, err);
+        setUpStream(STDOUT_FILENO, request.out, out);
+        setUpStream(STDERR_FILENO, request.err, err);
         for (int fd : {out.read, out.write, err.read, err.write})
             if (fd > STDERR_FILENO)
                 close(fd);
@@ -69,15 +69,15 @@ ProcessResult runProcess(const ProcessSpec &spec) {
         if (devNull > STDERR_FILENO)
             close(devNull);
         signal(SIGPIPE, SIG_DFL);
-        if (!spec.workingDirectory.empty() && chdir(spec.workingDirectory.c_str()) != 0)
+        if (!request.workingDirectory.empty() && chdir(request.workingDirectory.c_str()) != 0)
             _exit(126);
-        for (const auto &name : spec.unsetEnv)
+        for (const auto& name : request.unsetEnv)
             unsetenv(name.c_str());
-        for (const auto &[name, value] : spec.setEnv)
+        for (const auto& [name, value] : request.setEnv)
             setenv(name.c_str(), value.c_str(), 1);
-        std::vector<char *> argv;
-        for (const auto &a : spec.argv)
-            argv.push_back(const_cast<char *>(a.c_str()));
+        std::vector<char*> argv;
+        for (const auto& a : request.argv)
+            argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         execvp(argv[0], argv.data());
         _exit(127);
@@ -85,15 +85,15 @@ ProcessResult runProcess(const ProcessSpec &spec) {
     for (int fd : {out.write, err.write})
         if (fd >= 0)
             close(fd);
-    if (spec.out == OutputMode::ClosedPipe)
+    if (request.out == OutputMode::ClosedPipe)
         close(out.read), out.read = -1;
-    if (spec.err == OutputMode::ClosedPipe)
+    if (request.err == OutputMode::ClosedPipe)
         close(err.read), err.read = -1;
 
     // Read until the child has exited and its output is drained; a process it
     // left behind (Wine starts some) may hold the pipes open much longer.
-    double deadline = now() + spec.timeoutSeconds;
-    std::string *sinks[] = {&result.out, &result.err};
+    double deadline = now() + request.timeoutSeconds;
+    std::string* sinks[] = {&result.out, &result.err};
     int fds[] = {out.read, err.read};
     int status = 0;
     bool exited = false;

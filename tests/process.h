@@ -14,7 +14,7 @@ enum class OutputMode {
     Discard,    // /dev/null
 };
 
-struct ProcessSpec {
+struct ProcessRequest {
     std::vector<std::string> argv;
     std::vector<std::pair<std::string, std::string>> setEnv;
     std::vector<std::string> unsetEnv;
@@ -32,6 +32,6 @@ struct ProcessResult {
     bool timedOut = false;
 };
 
-ProcessResult runProcess(const ProcessSpec &spec);
+ProcessResult runProcess(const ProcessRequest& request);
 
 #endif

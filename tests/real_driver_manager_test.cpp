@@ -6,7 +6,7 @@
 
 namespace {
 
-const char *const odbcinstIni = "[SQLite3]\n"
+const char* const odbcinstIni = "[SQLite3]\n"
                                 "Description=SQLite3 ODBC Driver\n"
                                 "Driver=libsqlite3odbc.so\n"
                                 "Setup=libsqlite3odbc.so\n"
@@ -16,7 +16,7 @@ const char *const odbcinstIni = "[SQLite3]\n"
                                 "Driver=psqlodbcw.so\n"
                                 "Setup=libodbcpsqlS.so\n";
 
-const char *const systemIni = "[books]\n"
+const char* const systemIni = "[books]\n"
                               "Driver=PostgreSQL Unicode\n"
                               "Servername=localhost\n"
                               "Database=books\n"
@@ -32,7 +32,7 @@ const char *const systemIni = "[books]\n"
                               "[warehouse]\n"
                               "Driver=Oracle 19 ODBC driver\n";
 
-const char *const userIni = "[notes]\n"
+const char* const userIni = "[notes]\n"
                             "Driver=SQLite3\n"
                             "Database=/home/user/notes.db\n"
                             "\n"
@@ -50,14 +50,14 @@ class RealDriverManager : public testing::Test {
         writeFile(dir.file("odbc.ini"), systemIni);
         writeFile(dir.file("user.ini"), userIni);
     }
-    ProcessResult run(const std::vector<std::string> &args) { return runWithIni(dir.path, args); }
+    ProcessResult run(const std::vector<std::string>& args) { return runWithIni(dir.path, args); }
     TempDir dir;
 };
 
 struct ScopeCase {
-    const char *name;
+    const char* name;
     std::vector<std::string> args;
-    const char *out;
+    const char* out;
 };
 
 class RealScopes : public RealDriverManager, public testing::WithParamInterface<ScopeCase> {};
@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                               {"/S"},
                               "books\tPostgreSQL Unicode\nledger\tsqlite3\nshared\tSQLite3\n"},
                     ScopeCase{"SystemBeatsUser", {"-u", "-s", "-b"}, "books\nledger\nshared\n"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RealDriverManager, NoDriverInstalledListsNothing) {
     writeFile(dir.file("odbcinst.ini"), "");

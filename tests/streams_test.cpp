@@ -7,8 +7,8 @@
 
 namespace {
 
-const char *const fixture = "driver\tSQLite3\t\nuser\tnotes\tSQLite3\nsystem\tledger\tSQLite3\n";
-const char *const notWritten = "ERROR: the listing could not be written to standard output\n";
+const char* const fixture = "driver\tSQLite3\t\nuser\tnotes\tSQLite3\nsystem\tledger\tSQLite3\n";
+const char* const notWritten = "ERROR: the listing could not be written to standard output\n";
 
 TEST(Streams, FullOutputIsNoSuccess) {
     RunOptions options;

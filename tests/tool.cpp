@@ -10,12 +10,12 @@
 
 namespace {
 
-std::string env(const char *name, const char *fallback = "") {
-    const char *value = getenv(name);
+std::string env(const char* name, const char* fallback = "") {
+    const char* value = getenv(name);
     return value ? value : fallback;
 }
 
-std::vector<std::string> words(const std::string &text) {
+std::vector<std::string> words(const std::string& text) {
     std::istringstream in(text);
     std::vector<std::string> result;
     for (std::string word; in >> word;)
@@ -47,34 +47,34 @@ Target readTarget() {
     return t;
 }
 
-ProcessResult runProgram(const std::string &program, const std::vector<std::string> &args,
-                         const RunOptions &options,
+ProcessResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                         const RunOptions& options,
                          std::vector<std::pair<std::string, std::string>> env) {
-    ProcessSpec spec;
-    spec.argv = target().launcher;
-    spec.argv.push_back(program);
-    spec.argv.insert(spec.argv.end(), args.begin(), args.end());
+    ProcessRequest request;
+    request.argv = target().launcher;
+    request.argv.push_back(program);
+    request.argv.insert(request.argv.end(), args.begin(), args.end());
     if (!target().winePrefix.empty()) {
         env.push_back({"WINEPREFIX", target().winePrefix});
         env.push_back({"WINEDEBUG", "-all"});
     }
     env.insert(env.end(), options.env.begin(), options.env.end());
-    spec.setEnv = env;
-    spec.unsetEnv = {"ODBCSYSINI", "ODBCINI", "FAKE_ODBC_FIXTURE", "FAKE_ODBC_LOG"};
-    spec.workingDirectory = options.workingDirectory;
-    spec.out = options.out;
-    spec.err = options.err;
-    return runProcess(spec);
+    request.setEnv = env;
+    request.unsetEnv = {"ODBCSYSINI", "ODBCINI", "FAKE_ODBC_FIXTURE", "FAKE_ODBC_LOG"};
+    request.workingDirectory = options.workingDirectory;
+    request.out = options.out;
+    request.err = options.err;
+    return runProcess(request);
 }
 
 } // namespace
 
-const Target &target() {
+const Target& target() {
     static const Target t = readTarget();
     return t;
 }
 
-std::string lineEnds(const std::string &text) {
+std::string lineEnds(const std::string& text) {
     if (!target().windows)
         return text;
     std::string result;
@@ -92,7 +92,7 @@ std::string titleNotice() {
                     (target().wordBits == 32 ? "32 bit:\n" : "64 bit:\n"));
 }
 
-std::string programPath(const std::string &hostPath) {
+std::string programPath(const std::string& hostPath) {
     return target().windows ? "Z:" + hostPath : hostPath;
 }
 
@@ -106,17 +106,17 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path, ignored);
 }
 
-void writeFile(const std::string &path, const std::string &contents) {
+void writeFile(const std::string& path, const std::string& contents) {
     std::ofstream(path, std::ios::binary) << contents;
 }
 
-std::string readFile(const std::string &path) {
+std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-ToolRun runWithFake(const std::string &fixture, const std::vector<std::string> &args,
-                    const RunOptions &options) {
+ToolRun runWithFake(const std::string& fixture, const std::vector<std::string>& args,
+                    const RunOptions& options) {
     TempDir dir;
     writeFile(dir.file("fixture"), fixture);
     std::vector<std::pair<std::string, std::string>> env = {
@@ -133,8 +133,8 @@ ToolRun runWithFake(const std::string &fixture, const std::vector<std::string> &
     return run;
 }
 
-ProcessResult runWithIni(const std::string &iniFolder, const std::vector<std::string> &args,
-                         const RunOptions &options) {
+ProcessResult runWithIni(const std::string& iniFolder, const std::vector<std::string>& args,
+                         const RunOptions& options) {
     std::vector<std::pair<std::string, std::string>> env = {
         {"ODBCSYSINI", iniFolder},
         {"ODBCINI", iniFolder + "/user.ini"},

@@ -21,29 +21,29 @@ struct Target {
     std::string winePrefix; // the Wine session's prefix, for Windows builds
 };
 
-const Target &target();
+const Target& target();
 
 // "\n" as the program under test writes it.
-std::string lineEnds(const std::string &text);
+std::string lineEnds(const std::string& text);
 
 // The title notice the target writes first on every run.
 std::string titleNotice();
 
 // The path as the program under test sees a host path.
-std::string programPath(const std::string &hostPath);
+std::string programPath(const std::string& hostPath);
 
 // A folder of its own for one test, removed with it.
 struct TempDir {
     TempDir();
     ~TempDir();
-    TempDir(const TempDir &) = delete;
-    TempDir &operator=(const TempDir &) = delete;
-    std::string file(const std::string &name) const { return path + "/" + name; }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::string file(const std::string& name) const { return path + "/" + name; }
     std::string path;
 };
 
-void writeFile(const std::string &path, const std::string &contents);
-std::string readFile(const std::string &path);
+void writeFile(const std::string& path, const std::string& contents);
+std::string readFile(const std::string& path);
 
 struct ToolRun {
     ProcessResult process;
@@ -59,12 +59,12 @@ struct RunOptions {
 };
 
 // Runs the tool against the fake driver manager with the given fixture.
-ToolRun runWithFake(const std::string &fixture, const std::vector<std::string> &args,
-                    const RunOptions &options = {});
+ToolRun runWithFake(const std::string& fixture, const std::vector<std::string>& args,
+                    const RunOptions& options = {});
 
 // Runs the tool against the real driver manager with ini files of a folder:
 // odbcinst.ini and odbc.ini (system) and user.ini (user).
-ProcessResult runWithIni(const std::string &iniFolder, const std::vector<std::string> &args,
-                         const RunOptions &options = {});
+ProcessResult runWithIni(const std::string& iniFolder, const std::vector<std::string>& args,
+                         const RunOptions& options = {});
 
 #endif
