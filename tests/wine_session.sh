@@ -11,7 +11,9 @@ start)
     if [ -f "$WINEPREFIX/system.reg" ]; then
         wineserver -k 2>/dev/null || true
     else
-        wineboot -i </dev/null >/dev/null 2>&1
+        # Without .NET and HTML engines: the tests need neither, and a prefix
+        # without them is made in seconds, asking nothing.
+        WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i </dev/null >/dev/null 2>&1
     fi
     wineserver -w 2>/dev/null || true
     # Nothing of the session may hold the test runner's output open.
