@@ -9,10 +9,10 @@
 
 namespace {
 
-// A listing that did not reach standard output is no success.
+// A run that lost a line on standard output is no success.
 int checkDelivered(int status) {
     if (status == statusSuccess && (fflush(stdout) != 0 || ferror(stdout))) {
-        fputs(notWrittenMessage, stderr);
+        fputs(outputNotWrittenMessage, stderr);
         return statusNotDelivered;
     }
     return status;

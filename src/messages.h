@@ -29,7 +29,9 @@ inline constexpr const char* versionRefusedMessage = "ERROR: could not set ODBC 
 
 inline constexpr const char* outOfMemoryMessage =
     "ERROR: out of memory while reading the installed drivers\n";
-inline constexpr const char* notWrittenMessage =
-    "ERROR: the listing could not be written to standard output\n";
+// Any line lost on standard output: the listing, or the bad-argument lines
+// of a run that ended with help.
+inline constexpr const char* outputNotWrittenMessage =
+    "ERROR: standard output could not be written\n";
 
 #endif

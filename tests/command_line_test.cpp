@@ -5,11 +5,6 @@
 
 namespace {
 
-const char* const usage = "pelquin [-b] [-s|u]\n"
-                          "  -b - brief mode, data source name without driver name\n"
-                          "  -s - show system data sources only\n"
-                          "  -u - show user data sources only\n";
-
 // Two installed drivers; one user data source is orphaned.
 const char* const fixture = "driver\tSQLite3\tDriver=libsqlite3odbc.so\n"
                             "driver\tPostgreSQL Unicode\tDriver=psqlodbcw.so\n"
@@ -47,12 +42,14 @@ const CommandLineCase cases[] = {
     {"UserThenSystem", {"/U", "/S"}, listSystem, "", 0, true},
     {"Twice", {"-b", "-b", "-u", "-u"}, "notes\n", "", 0, true},
     {"NonOptionsSkipped", {"b", "", "x-u", "\\s"}, listAll, "", 0, true},
-    {"HelpDash", {"-h"}, "", usage, 0, false},
-    {"HelpQuestion", {"-?"}, "", usage, 0, false},
-    {"HelpSlashQuestion", {"/?"}, "", usage, 0, false},
-    {"HelpWord", {"-help"}, "", usage, 0, false},
-    {"HelpUpper", {"/H"}, "", usage, 0, false},
-    {"HelpAfterOptions", {"-b", "-s", "-h"}, "", usage, 0, false},
+    {"SkippedThenOption", {"x", "-b"}, listAllBrief, "", 0, true},
+    {"SkippedThenBad", {"x", "-q"}, "Bad argument -q. Ignored.\n", "", 128, false},
+    {"HelpDash", {"-h"}, "", usageText, 0, false},
+    {"HelpQuestion", {"-?"}, "", usageText, 0, false},
+    {"HelpSlashQuestion", {"/?"}, "", usageText, 0, false},
+    {"HelpWord", {"-help"}, "", usageText, 0, false},
+    {"HelpUpper", {"/H"}, "", usageText, 0, false},
+    {"HelpAfterOptions", {"-b", "-s", "-h"}, "", usageText, 0, false},
     {"LoneDash", {"-"}, "Bad argument -. Ignored.\n", "", 128, false},
     {"LoneSlash", {"/"}, "Bad argument /. Ignored.\n", "", 128, false},
     {"DoubleDash", {"--"}, "Bad argument --. Ignored.\n", "", 128, false},
@@ -76,8 +73,8 @@ const CommandLineCase cases[] = {
      128,
      false},
     {"ArgumentWithBlanks", {"-x y"}, "Bad argument -x y. Ignored.\n", "", 128, false},
-    {"HelpAfterBad", {"-x", "-h"}, "Bad argument -x. Ignored.\n", usage, 0, false},
-    {"BadAfterHelp", {"-h", "-x"}, "", usage, 0, false},
+    {"HelpAfterBad", {"-x", "-h"}, "Bad argument -x. Ignored.\n", usageText, 0, false},
+    {"BadAfterHelp", {"-h", "-x"}, "", usageText, 0, false},
 };
 
 class CommandLine : public testing::TestWithParam<CommandLineCase> {};
@@ -94,12 +91,14 @@ TEST_P(CommandLine, WritesStatusAndStreams) {
 INSTANTIATE_TEST_SUITE_P(Cases, CommandLine, testing::ValuesIn(cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Bytes from 0x80 up are not letters to the tool. Under Wine the argument
-// passes through a code page conversion first, so this runs natively only.
+// Bytes from 0x80 up are not letters to the tool, not even those whose low
+// seven bits are an option letter. Under Wine the argument passes through a
+// code page conversion first, so this runs natively only.
 TEST(CommandLineBytes, HighByteOptionIsBad) {
     if (target().windows)
         GTEST_SKIP() << "arguments are converted by Wine's code page";
-    for (const char* argument : {"-\xe9", "-\x80", "/\xff"}) {
+    for (const char* argument : {"-\xe9", "-\x80", "/\xff", "-\xe2", "-\xc2", "/\xf3", "/\xd3",
+                                 "-\xf5", "-\xd5", "-\xe8", "-\xc8", "-\xbf"}) {
         ToolRun run = runWithFake(fixture, {argument});
         EXPECT_EQ(run.process.out, std::string("Bad argument ") + argument + ". Ignored.\n");
         EXPECT_EQ(run.process.exitCode, 128);

@@ -3,7 +3,9 @@
 // one where that cannot be made to fail on cue or hold more than 511 drivers.
 //
 // FAKE_ODBC_FIXTURE names the fixture, one entry a line, fields split by tabs:
-//   alloc RC | version RC              the result of SQLAllocHandle / SQLSetEnvAttr
+//   alloc RC [handle] | version RC     the result of SQLAllocHandle / SQLSetEnvAttr;
+//                                      with "handle", a failed allocation still
+//                                      writes a handle that is not null
 //   driver DESCRIPTION ATTRIBUTES      an installed driver
 //   user NAME DRIVER | system NAME DRIVER   a data source
 //   result FUNCTION CALL RC            call number CALL (from 1) of SQLDrivers or
@@ -48,6 +50,7 @@ struct Fake {
     bool loaded = false;
     FILE* log = nullptr;
     SQLRETURN allocResult = SQL_SUCCESS;
+    bool handleOnFailure = false;
     SQLRETURN versionResult = SQL_SUCCESS;
     std::vector<Entry> drivers, userSources, systemSources;
     std::vector<ForcedResult> forced;
@@ -93,9 +96,10 @@ void load() {
         std::vector<std::string> f = split(line);
         line.clear();
         f.resize(4);
-        if (f[0] == "alloc")
+        if (f[0] == "alloc") {
             fake.allocResult = static_cast<SQLRETURN>(atoi(f[1].c_str()));
-        else if (f[0] == "version")
+            fake.handleOnFailure = f[2] == "handle";
+        } else if (f[0] == "version")
             fake.versionResult = static_cast<SQLRETURN>(atoi(f[1].c_str()));
         else if (f[0] == "driver")
             fake.drivers.push_back({f[1], f[2]});
@@ -174,7 +178,8 @@ FAKE_EXPORT SQLRETURN SQL_API SQLAllocHandle(SQLSMALLINT type, SQLHANDLE input, 
     if (type != SQL_HANDLE_ENV || !output)
         return SQL_ERROR;
     if (!SQL_SUCCEEDED(fake.allocResult)) {
-        *output = SQL_NULL_HANDLE;
+        // Never allocated, so every later call with it is refused and logged.
+        *output = fake.handleOnFailure ? &environmentToken : SQL_NULL_HANDLE;
         return fake.allocResult;
     }
     fake.allocated = true;

@@ -133,8 +133,9 @@ struct Generator {
         return t;
     }
     int result() {
-        static const int results[] = {1, 100, -1, -2, 2, 7};
-        return results[below(6)];
+        // 256 and 257 fail although their low byte is a success.
+        static const int results[] = {1, 100, -1, -2, 2, 7, 256, 257};
+        return results[below(8)];
     }
 
     Scenario scenario() {

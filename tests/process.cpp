@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -52,22 +54,46 @@ double now() {
     return t.tv_sec + t.tv_nsec / 1e9;
 }
 
+// In the child: the terminal becomes the controlling one and all three
+// standard descriptors, as a shell leaves them.
+void setUpTerminal(int terminal) {
+    setsid();
+    ioctl(terminal, TIOCSCTTY, 0);
+    for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+        dup2(terminal, fd);
+    if (terminal > STDERR_FILENO)
+        close(terminal);
+}
+
 } // namespace
 
 ProcessResult runProcess(const ProcessRequest& request) {
     ProcessResult result;
-    Pipe out = makePipe(request.out), err = makePipe(request.err);
+    Pipe out, err;
+    if (request.terminal) {
+        // The kernel's default line discipline, which turns "\n" into "\r\n"
+        // on the screen as any terminal does.
+        if (openpty(&out.read, &out.write, nullptr, nullptr, nullptr) != 0)
+            return result;
+    } else {
+        out = makePipe(request.out), err = makePipe(request.err);
+    }
     pid_t pid = fork();
     if (pid == 0) {
-        setUpStream(STDOUT_FILENO, request.out, out);
-        setUpStream(STDERR_FILENO, request.err, err);
-        for (int fd : {out.read, out.write, err.read, err.write})
-            if (fd > STDERR_FILENO)
-                close(fd);
-        int devNull = open("/dev/null", O_RDONLY);
-        dup2(devNull, STDIN_FILENO);
-        if (devNull > STDERR_FILENO)
-            close(devNull);
+        if (request.terminal) {
+            close(out.read);
+            setUpTerminal(out.write);
+        } else {
+            setUpStream(STDOUT_FILENO, request.out, out);
+            setUpStream(STDERR_FILENO, request.err, err);
+            for (int fd : {out.read, out.write, err.read, err.write})
+                if (fd > STDERR_FILENO)
+                    close(fd);
+            int devNull = open("/dev/null", O_RDONLY);
+            dup2(devNull, STDIN_FILENO);
+            if (devNull > STDERR_FILENO)
+                close(devNull);
+        }
         signal(SIGPIPE, SIG_DFL);
         if (!request.workingDirectory.empty() && chdir(request.workingDirectory.c_str()) != 0)
             _exit(126);
@@ -85,9 +111,9 @@ ProcessResult runProcess(const ProcessRequest& request) {
     for (int fd : {out.write, err.write})
         if (fd >= 0)
             close(fd);
-    if (request.out == OutputMode::ClosedPipe)
+    if (!request.terminal && request.out == OutputMode::ClosedPipe)
         close(out.read), out.read = -1;
-    if (request.err == OutputMode::ClosedPipe)
+    if (!request.terminal && request.err == OutputMode::ClosedPipe)
         close(err.read), err.read = -1;
 
     // Read until the child has exited and its output is drained; a process it

@@ -22,10 +22,14 @@ struct ProcessRequest {
     OutputMode out = OutputMode::Capture;
     OutputMode err = OutputMode::Capture;
     int timeoutSeconds = 120;
+    // Standard input, output and error all on one pseudo-terminal, as in a
+    // user's shell; `out` and `err` are then not used, and what the terminal
+    // shows comes back in ProcessResult::out.
+    bool terminal = false;
 };
 
 struct ProcessResult {
-    std::string out;
+    std::string out; // or the terminal's screen
     std::string err;
     int exitCode = -1; // -1 unless the process exited
     int signal = 0;    // the signal that ended it, if one did

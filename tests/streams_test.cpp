@@ -8,7 +8,7 @@
 namespace {
 
 const char* const fixture = "driver\tSQLite3\t\nuser\tnotes\tSQLite3\nsystem\tledger\tSQLite3\n";
-const char* const notWritten = "ERROR: the listing could not be written to standard output\n";
+const char* const notWritten = "ERROR: standard output could not be written\n";
 
 TEST(Streams, FullOutputIsNoSuccess) {
     RunOptions options;
@@ -24,6 +24,38 @@ TEST(Streams, ClosedOutputIsNoSuccess) {
     ToolRun run = runWithFake(fixture, {}, options);
     EXPECT_EQ(run.process.exitCode, 1);
     EXPECT_EQ(run.process.err, titleNotice() + lineEnds(notWritten));
+}
+
+// Line-buffered, as on a terminal or under stdbuf -oL: each line's write
+// fails as it is made, and the final flush has nothing left to write.
+TEST(Streams, FullLineBufferedOutputIsNoSuccess) {
+    if (target().stdbufPreload.empty())
+        GTEST_SKIP() << "no stdbuf preload for this build";
+    RunOptions options;
+    options.out = OutputMode::Full;
+    options.env = {{"LD_PRELOAD", target().stdbufPreload}, {"_STDBUF_O", "L"}};
+    ToolRun run = runWithFake(fixture, {}, options);
+    EXPECT_EQ(run.process.exitCode, 1);
+    EXPECT_EQ(run.process.err, titleNotice() + notWritten);
+}
+
+// The bad-argument line before help is lost: no listing was asked for, and
+// the message says what did fail.
+TEST(Streams, FullOutputOnHelpAfterBadArgument) {
+    RunOptions options;
+    options.out = OutputMode::Full;
+    ToolRun run = runWithFake(fixture, {"-x", "-h"}, options);
+    EXPECT_EQ(run.process.exitCode, 1);
+    EXPECT_EQ(run.process.err, titleNotice() + lineEnds(usageText) + lineEnds(notWritten));
+}
+
+// A bad argument keeps its own status, whether or not its message arrived.
+TEST(Streams, FullOutputOnBadArgumentKeeps128) {
+    RunOptions options;
+    options.out = OutputMode::Full;
+    ToolRun run = runWithFake(fixture, {"-x"}, options);
+    EXPECT_EQ(run.process.exitCode, 128);
+    EXPECT_EQ(run.process.err, titleNotice());
 }
 
 TEST(Streams, EmptyListingToFullOutputSucceeds) {

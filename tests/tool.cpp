@@ -42,6 +42,7 @@ Target readTarget() {
     t.wordBits = atoi(values["word_bits"].c_str());
     t.failMalloc = values["fail_malloc"];
     t.winePrefix = values["wine_prefix"];
+    t.stdbufPreload = values["stdbuf_preload"];
     if (values.count("model_cases"))
         t.modelCases = atoi(values["model_cases"].c_str());
     return t;
@@ -64,10 +65,16 @@ ProcessResult runProgram(const std::string& program, const std::vector<std::stri
     request.workingDirectory = options.workingDirectory;
     request.out = options.out;
     request.err = options.err;
+    request.terminal = options.terminal;
     return runProcess(request);
 }
 
 } // namespace
+
+const char* const usageText = "pelquin [-b] [-s|u]\n"
+                              "  -b - brief mode, data source name without driver name\n"
+                              "  -s - show system data sources only\n"
+                              "  -u - show user data sources only\n";
 
 const Target& target() {
     static const Target t = readTarget();

@@ -16,12 +16,16 @@ struct Target {
     std::vector<std::string> launcher; // put before the program, e.g. wine
     bool windows = false;
     int wordBits = 64;
-    std::string failMalloc; // the preload that fails malloc; empty if none
-    int modelCases = 3000;  // how many random scenarios the model test runs
-    std::string winePrefix; // the Wine session's prefix, for Windows builds
+    std::string failMalloc;    // the preload that fails malloc; empty if none
+    int modelCases = 3000;     // how many random scenarios the model test runs
+    std::string winePrefix;    // the Wine session's prefix, for Windows builds
+    std::string stdbufPreload; // coreutils' libstdbuf.so; empty if none
 };
 
 const Target& target();
+
+// The usage text, as the tool writes it for help.
+extern const char* const usageText;
 
 // "\n" as the program under test writes it.
 std::string lineEnds(const std::string& text);
@@ -56,6 +60,7 @@ struct RunOptions {
     std::string workingDirectory;
     std::vector<std::pair<std::string, std::string>> env;
     bool callLog = true;
+    bool terminal = false; // all three streams on one pseudo-terminal
 };
 
 // Runs the tool against the fake driver manager with the given fixture.
