@@ -27,6 +27,14 @@ struct TextBuffers {
 
 char* text(SQLCHAR* buffer) { return reinterpret_cast<char*>(buffer); }
 
+// A text that does not fit should arrive cut to one less than the length
+// given, and terminated. iODBC fills the whole length instead and writes no
+// NUL; cutting at the same place gives the same text on every driver manager.
+void terminateTexts(TextBuffers* buffers) {
+    buffers->first[textLength - 1] = '\0';
+    buffers->second[textLength - 1] = '\0';
+}
+
 // Returns false when a description could not be copied to the heap.
 bool readDrivers(SQLHENV environment, TextBuffers* buffers, DriverTable* table) {
     table->count = 0;
@@ -37,6 +45,7 @@ bool readDrivers(SQLHENV environment, TextBuffers* buffers, DriverTable* table) 
                        buffers->second, textLength, &buffers->secondLength);
         if (!odbcSucceeded(result))
             break;
+        terminateTexts(buffers);
         char* copy = static_cast<char*>(malloc(lstrlenA(text(buffers->first)) + 1));
         if (!copy)
             return false;
@@ -75,6 +84,7 @@ void walkDataSources(SQLHENV environment, const ListOptions& options, TextBuffer
                                           &buffers->secondLength);
         if (!odbcSucceeded(result))
             break;
+        terminateTexts(buffers);
         const char* name = text(buffers->first);
         const char* driver = text(buffers->second);
         if (isInstalled(table, driver)) {
@@ -102,8 +112,8 @@ int listDataSources(const ListOptions& options) {
         SQLFreeHandle(SQL_HANDLE_ENV, environment);
         return statusVersionRefused;
     }
-    // Zeroed once: a driver manager that keeps to the length it is given never
-    // writes the last byte, so every text stays terminated.
+    // Zeroed once: no driver manager is handed the last byte, so it stays the
+    // NUL after any text.
     TextBuffers buffers{};
     int status = statusSuccess;
     if (readDrivers(environment, &buffers, &driverTable)) {

@@ -11,6 +11,9 @@
 //   result FUNCTION CALL RC            call number CALL (from 1) of SQLDrivers or
 //                                      SQLDataSources returns RC; with 0 or 1 the
 //                                      entry is delivered as usual, otherwise nothing
+//   overfill                           a text that does not fit fills the whole
+//                                      length without a NUL and the call returns
+//                                      SQL_SUCCESS, as iODBC does
 // FAKE_ODBC_LOG, when set, names the log: one line a call with its arguments.
 #ifdef _WIN32
 #include <windows.h>
@@ -51,6 +54,7 @@ struct Fake {
     FILE* log = nullptr;
     SQLRETURN allocResult = SQL_SUCCESS;
     bool handleOnFailure = false;
+    bool overfill = false;
     SQLRETURN versionResult = SQL_SUCCESS;
     std::vector<Entry> drivers, userSources, systemSources;
     std::vector<ForcedResult> forced;
@@ -107,6 +111,8 @@ void load() {
             fake.userSources.push_back({f[1], f[2]});
         else if (f[0] == "system")
             fake.systemSources.push_back({f[1], f[2]});
+        else if (f[0] == "overfill")
+            fake.overfill = true;
         else if (f[0] == "result")
             fake.forced.push_back(
                 {f[1], atol(f[2].c_str()), static_cast<SQLRETURN>(atoi(f[3].c_str()))});
@@ -140,13 +146,18 @@ bool validEnvironment(SQLHANDLE handle) {
 }
 
 // Copies by the ODBC rule: a text that does not fit is cut to length - 1.
+// Returns whether it was cut, which an overfilling fake keeps to itself.
 bool copyText(const std::string& text, SQLCHAR* buffer, SQLSMALLINT length, SQLSMALLINT* full) {
     if (full)
         *full = static_cast<SQLSMALLINT>(text.size());
     if (!buffer || length <= 0)
         return !text.empty();
-    size_t room = static_cast<size_t>(length) - 1;
-    size_t n = text.size() < room ? text.size() : room;
+    size_t room = static_cast<size_t>(length);
+    if (fake.overfill && text.size() >= room) {
+        memcpy(buffer, text.data(), room);
+        return false;
+    }
+    size_t n = text.size() < room - 1 ? text.size() : room - 1;
     memcpy(buffer, text.data(), n);
     buffer[n] = '\0';
     return n < text.size();

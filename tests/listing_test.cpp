@@ -156,6 +156,12 @@ const ListingCase listingCases[] = {
          longDriver300Other + "\n",
      {"-b"},
      "a\nb\n"},
+    // Filled to the last byte handed over, with no NUL: cut to 254 all the same.
+    {"OverfilledTextsCutTo254",
+     "overfill\ndriver\t" + longDriver300 + "\t" + std::string(400, 'A') + "\nuser\t" + long300 +
+         "\t" + longDriver300Other + "\n",
+     {},
+     long254 + "\t" + longDriver300.substr(0, 254) + "\n"},
     {"LongAttributesStillStored",
      "driver\tSQLite3\t" + std::string(400, 'A') +
          "\ndriver\tOther\t\nuser\tnotes\tSQLite3\n"

@@ -31,10 +31,11 @@ struct Scenario {
     std::vector<Forced> driverResults, sourceResults;
     int scope = 0; // 0 both, 1 user, 2 system
     bool brief = false;
+    bool overfill = false; // texts too long fill the buffer with no NUL, as in iODBC
 };
 
 std::string fixtureOf(const Scenario& s) {
-    std::string text;
+    std::string text = s.overfill ? "overfill\n" : "";
     for (const Driver& d : s.drivers)
         text += "driver\t" + d.description + "\t" + std::string(d.attributeLength, 'a') + "\n";
     for (const Source& u : s.user)
@@ -172,6 +173,7 @@ struct Generator {
                 {1 + below(static_cast<int>(s.user.size() + s.system.size()) + 2), result()});
         s.scope = below(3);
         s.brief = chance(50);
+        s.overfill = chance(20);
         return s;
     }
 };

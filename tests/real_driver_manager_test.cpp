@@ -1,105 +1,172 @@
-// The listing against the real driver manager, with ini files of the test's
-// own naming the real SQLite3 and PostgreSQL drivers.
+// The listing against the real driver manager (unixODBC, or iODBC in the
+// iODBC tree), with ini files of the test's own naming the real SQLite3 and
+// PostgreSQL drivers.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include "tool.h"
 
 namespace {
 
-const char* const odbcinstIni = "[SQLite3]\n"
-                                "Description=SQLite3 ODBC Driver\n"
-                                "Driver=libsqlite3odbc.so\n"
-                                "Setup=libsqlite3odbc.so\n"
-                                "\n"
-                                "[PostgreSQL Unicode]\n"
-                                "Description=PostgreSQL ODBC driver (Unicode version)\n"
-                                "Driver=psqlodbcw.so\n"
-                                "Setup=libodbcpsqlS.so\n";
+struct Entry {
+    std::string name, value; // a driver and its library, or a source and its driver
+};
 
-const char* const systemIni = "[books]\n"
-                              "Driver=PostgreSQL Unicode\n"
-                              "Servername=localhost\n"
-                              "Database=books\n"
-                              "\n"
-                              "[ledger]\n"
-                              "Driver=sqlite3\n"
-                              "Database=/var/lib/ledger.db\n"
-                              "\n"
-                              "[shared]\n"
-                              "Driver=SQLite3\n"
-                              "Database=/var/lib/shared.db\n"
-                              "\n"
-                              "[warehouse]\n"
-                              "Driver=Oracle 19 ODBC driver\n";
+struct Configuration {
+    std::vector<Entry> drivers, system, user;
+};
 
-const char* const userIni = "[notes]\n"
-                            "Driver=SQLite3\n"
-                            "Database=/home/user/notes.db\n"
-                            "\n"
-                            "[shared]\n"
-                            "Driver=PostgreSQL Unicode\n"
-                            "Database=shared\n"
-                            "\n"
-                            "[bypath]\n"
-                            "Driver=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so\n";
+// iODBC takes the installed drivers from [ODBC Drivers] and the data
+// sources from [ODBC Data Sources]; unixODBC takes sections, and would list
+// an [ODBC Drivers] section as a driver of that name.
+std::string sourcesIni(const std::vector<Entry>& sources) {
+    std::string text;
+    if (target().iodbc) {
+        text += "[ODBC Data Sources]\n";
+        for (const Entry& s : sources)
+            text += s.name + " = " + s.value + "\n";
+        text += "\n";
+    }
+    for (const Entry& s : sources)
+        text += "[" + s.name + "]\nDriver=" + s.value + "\nDatabase=/var/lib/" + s.name + ".db\n\n";
+    return text;
+}
+
+void writeConfiguration(const TempDir& dir, const Configuration& c) {
+    std::string drivers;
+    if (target().iodbc) {
+        drivers += "[ODBC Drivers]\n";
+        for (const Entry& d : c.drivers)
+            drivers += d.name + " = Installed\n";
+        drivers += "\n";
+    }
+    for (const Entry& d : c.drivers)
+        drivers +=
+            "[" + d.name + "]\nDescription=" + d.name + " driver\nDriver=" + d.value + "\n\n";
+    writeFile(dir.file("odbcinst.ini"), drivers);
+    writeFile(dir.file("odbc.ini"), sourcesIni(c.system));
+    writeFile(dir.file("user.ini"), sourcesIni(c.user));
+}
+
+const std::vector<Entry> realDrivers = {{"SQLite3", "libsqlite3odbc.so"},
+                                        {"PostgreSQL Unicode", "psqlodbcw.so"}};
+
+// warehouse is orphaned and bypath names a library path, not a driver; ledger
+// names its driver in other letters; shared is a user and a system source.
+const Configuration sample = {
+    realDrivers,
+    {{"books", "PostgreSQL Unicode"},
+     {"ledger", "sqlite3"},
+     {"shared", "SQLite3"},
+     {"warehouse", "Oracle 19 ODBC driver"}},
+    {{"notes", "SQLite3"},
+     {"shared", "PostgreSQL Unicode"},
+     {"bypath", "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so"}},
+};
 
 class RealDriverManager : public testing::Test {
   protected:
-    void SetUp() override {
-        writeFile(dir.file("odbcinst.ini"), odbcinstIni);
-        writeFile(dir.file("odbc.ini"), systemIni);
-        writeFile(dir.file("user.ini"), userIni);
+    ProcessResult run(const Configuration& c, const std::vector<std::string>& args) {
+        writeConfiguration(dir, c);
+        return runWithIni(dir.path, args);
     }
-    ProcessResult run(const std::vector<std::string>& args) { return runWithIni(dir.path, args); }
     TempDir dir;
 };
 
 struct ScopeCase {
     const char* name;
     std::vector<std::string> args;
-    const char* out;
+    const char* unixodbc;
+    const char* iodbc;
+};
+
+// unixODBC reports user sources, then system ones, in file order, and under
+// both kinds gives a name that is both once, the user one. iODBC reports
+// one list in name order, merged the same way.
+const ScopeCase scopeCases[] = {
+    {"All",
+     {},
+     "notes\tSQLite3\nshared\tPostgreSQL Unicode\nbooks\tPostgreSQL Unicode\nledger\tsqlite3\n",
+     "books\tPostgreSQL Unicode\nledger\tsqlite3\nnotes\tSQLite3\nshared\tPostgreSQL Unicode\n"},
+    {"AllBrief", {"-b"}, "notes\nshared\nbooks\nledger\n", "books\nledger\nnotes\nshared\n"},
+    {"User",
+     {"-u"},
+     "notes\tSQLite3\nshared\tPostgreSQL Unicode\n",
+     "notes\tSQLite3\nshared\tPostgreSQL Unicode\n"},
+    {"System",
+     {"/S"},
+     "books\tPostgreSQL Unicode\nledger\tsqlite3\nshared\tSQLite3\n",
+     "books\tPostgreSQL Unicode\nledger\tsqlite3\nshared\tSQLite3\n"},
+    {"SystemBeatsUser", {"-u", "-s", "-b"}, "books\nledger\nshared\n", "books\nledger\nshared\n"},
 };
 
 class RealScopes : public RealDriverManager, public testing::WithParamInterface<ScopeCase> {};
 
-// The orphan (warehouse) and the source naming a library path (bypath) are
-// left out; ledger's driver differs from the installed one in letter case
-// only. shared is a user and a system source: unixODBC reports the user one
-// alone when asked for both kinds, and each when asked for its own kind.
 TEST_P(RealScopes, ListsSourcesWithInstalledDrivers) {
-    ProcessResult result = run(GetParam().args);
-    EXPECT_EQ(result.out, lineEnds(GetParam().out));
+    const ScopeCase& c = GetParam();
+    ProcessResult result = run(sample, c.args);
+    EXPECT_EQ(result.out, lineEnds(target().iodbc ? c.iodbc : c.unixodbc));
     EXPECT_EQ(result.err, titleNotice());
     EXPECT_EQ(result.exitCode, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Scopes, RealScopes,
-    testing::Values(ScopeCase{"All",
-                              {},
-                              "notes\tSQLite3\nshared\tPostgreSQL Unicode\nbooks\tPostgreSQL "
-                              "Unicode\nledger\tsqlite3\n"},
-                    ScopeCase{"AllBrief", {"-b"}, "notes\nshared\nbooks\nledger\n"},
-                    ScopeCase{"User", {"-u"}, "notes\tSQLite3\nshared\tPostgreSQL Unicode\n"},
-                    ScopeCase{"System",
-                              {"/S"},
-                              "books\tPostgreSQL Unicode\nledger\tsqlite3\nshared\tSQLite3\n"},
-                    ScopeCase{"SystemBeatsUser", {"-u", "-s", "-b"}, "books\nledger\nshared\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Scopes, RealScopes, testing::ValuesIn(scopeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RealDriverManager, NoDriverInstalledListsNothing) {
-    writeFile(dir.file("odbcinst.ini"), "");
-    ProcessResult result = run({});
+    ProcessResult result = run({{}, sample.system, sample.user}, {});
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.exitCode, 0);
 }
 
 TEST_F(RealDriverManager, NoDataSourceListsNothing) {
-    writeFile(dir.file("odbc.ini"), "");
-    writeFile(dir.file("user.ini"), "");
-    ProcessResult result = run({});
+    ProcessResult result = run({realDrivers, {}, {}}, {});
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, titleNotice());
+    EXPECT_EQ(result.exitCode, 0);
+}
+
+// Both driver managers hand over at most 254 characters, so the line is the
+// same on each.
+TEST_F(RealDriverManager, LongNameCutTo254) {
+    ProcessResult result = run({realDrivers, {{std::string(300, 'n'), "SQLite3"}}, {}}, {});
+    EXPECT_EQ(result.out, lineEnds(std::string(254, 'n') + "\tSQLite3\n"));
+    EXPECT_EQ(result.exitCode, 0);
+}
+
+std::string numbered(const char* prefix, int number) {
+    char text[32];
+    snprintf(text, sizeof text, "%s%05d", prefix, number);
+    return text;
+}
+
+// unixODBC reports drivers only while their names fill about 1 KB: 146 of
+// these. iODBC reports 512, of which the tool keeps 511.
+TEST_F(RealDriverManager, DriverListLimits) {
+    Configuration c;
+    for (int i = 1; i <= 600; ++i)
+        c.drivers.push_back({numbered("D", i), "lib.so"});
+    c.system = {{"early", numbered("D", 146)},
+                {"middle", numbered("D", 147)},
+                {"last", numbered("D", 511)},
+                {"beyond", numbered("D", 512)}};
+    ProcessResult result = run(c, {"-b"});
+    EXPECT_EQ(result.out, lineEnds(target().iodbc ? "early\nlast\nmiddle\n" : "early\n"));
+    EXPECT_EQ(result.exitCode, 0);
+}
+
+// Both stop reporting data sources once their names fill about 4 KB: of 1,000
+// system sources of ten characters, each reports the first 372.
+TEST_F(RealDriverManager, DataSourceListLimits) {
+    Configuration c{realDrivers, {}, {}};
+    for (int i = 1; i <= 1000; ++i)
+        c.system.push_back({numbered("sourc", i), "SQLite3"});
+    ProcessResult result = run(c, {"-b"});
+    std::string expected;
+    for (int i = 1; i <= 372; ++i)
+        expected += numbered("sourc", i) + "\n";
+    EXPECT_EQ(result.out, lineEnds(expected));
     EXPECT_EQ(result.exitCode, 0);
 }
 

@@ -43,6 +43,7 @@ Target readTarget() {
     t.failMalloc = values["fail_malloc"];
     t.winePrefix = values["wine_prefix"];
     t.stdbufPreload = values["stdbuf_preload"];
+    t.iodbc = values["driver_manager"] == "iODBC";
     if (values.count("model_cases"))
         t.modelCases = atoi(values["model_cases"].c_str());
     return t;
@@ -61,7 +62,8 @@ ProcessResult runProgram(const std::string& program, const std::vector<std::stri
     }
     env.insert(env.end(), options.env.begin(), options.env.end());
     request.setEnv = env;
-    request.unsetEnv = {"ODBCSYSINI", "ODBCINI", "FAKE_ODBC_FIXTURE", "FAKE_ODBC_LOG"};
+    request.unsetEnv = {"ODBCSYSINI",     "ODBCINI",           "ODBCINSTINI",  "SYSODBCINI",
+                        "SYSODBCINSTINI", "FAKE_ODBC_FIXTURE", "FAKE_ODBC_LOG"};
     request.workingDirectory = options.workingDirectory;
     request.out = options.out;
     request.err = options.err;
@@ -142,10 +144,14 @@ ToolRun runWithFake(const std::string& fixture, const std::vector<std::string>& 
 
 ProcessResult runWithIni(const std::string& iniFolder, const std::vector<std::string>& args,
                          const RunOptions& options) {
-    std::vector<std::pair<std::string, std::string>> env = {
-        {"ODBCSYSINI", iniFolder},
-        {"ODBCINI", iniFolder + "/user.ini"},
-    };
+    std::vector<std::pair<std::string, std::string>> env = {{"ODBCINI", iniFolder + "/user.ini"}};
+    if (target().iodbc) {
+        env.push_back({"ODBCINSTINI", iniFolder + "/odbcinst.ini"});
+        env.push_back({"SYSODBCINI", iniFolder + "/odbc.ini"});
+        env.push_back({"SYSODBCINSTINI", iniFolder + "/odbcinst.ini"});
+    } else {
+        env.push_back({"ODBCSYSINI", iniFolder});
+    }
     if (!target().windows)
         env.push_back({"HOME", iniFolder});
     if (target().windows)

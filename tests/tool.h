@@ -20,6 +20,7 @@ struct Target {
     int modelCases = 3000;     // how many random scenarios the model test runs
     std::string winePrefix;    // the Wine session's prefix, for Windows builds
     std::string stdbufPreload; // coreutils' libstdbuf.so; empty if none
+    bool iodbc = false;        // the real driver manager is iODBC, not unixODBC
 };
 
 const Target& target();
@@ -68,7 +69,8 @@ ToolRun runWithFake(const std::string& fixture, const std::vector<std::string>& 
                     const RunOptions& options = {});
 
 // Runs the tool against the real driver manager with ini files of a folder:
-// odbcinst.ini and odbc.ini (system) and user.ini (user).
+// odbcinst.ini, odbc.ini (system) and user.ini (user), each driver manager
+// told of them by its own variables.
 ProcessResult runWithIni(const std::string& iniFolder, const std::vector<std::string>& args,
                          const RunOptions& options = {});
 

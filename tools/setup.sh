@@ -7,7 +7,7 @@ set -eu
 purpose=${1:-run}
 
 run_packages="cmake make g++ unixodbc-dev odbcinst libsqliteodbc odbc-postgresql"
-test_packages="$run_packages libgtest-dev mingw-w64 wine wine64 wine32:i386 libodbc2:i386
+test_packages="$run_packages libiodbc2 libgtest-dev mingw-w64 wine wine64 wine32:i386 libodbc2:i386
   binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 valgrind clang libclang-rt-14-dev
   groff-base dpkg-dev lintian unzip"
 bench_packages="$run_packages valgrind python3 python3-pyodbc time"

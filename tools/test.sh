@@ -1,6 +1,7 @@
 #!/bin/sh
 # Sets up, builds and tests every build of pelquin: the native one, the
-# Windows ones under Wine, and the native one again under the sanitizers.
+# Windows ones under Wine, the one linked to iODBC, and the native one again
+# under the sanitizers.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -14,6 +15,10 @@ done
 cmake --preset native -DPELQUIN_WINDOWS_TESTS=ON >/dev/null
 cmake --build --preset native -j "$jobs"
 ctest --preset native -j "$jobs"
+
+cmake --preset iodbc >/dev/null
+cmake --build --preset iodbc -j "$jobs"
+ctest --preset iodbc -j "$jobs"
 
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs"
