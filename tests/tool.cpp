@@ -158,3 +158,7 @@ ProcessResult runWithIni(const std::string& iniFolder, const std::vector<std::st
         env.push_back({"WINEDLLOVERRIDES", "odbc32=b"});
     return runProgram(target().program, args, options, env);
 }
+
+ProcessResult runTool(const std::vector<std::string>& args, const RunOptions& options) {
+    return runProgram(target().program, args, options, {});
+}

@@ -74,4 +74,7 @@ ToolRun runWithFake(const std::string& fixture, const std::vector<std::string>& 
 ProcessResult runWithIni(const std::string& iniFolder, const std::vector<std::string>& args,
                          const RunOptions& options = {});
 
+// Runs the tool with nothing set up but the options' environment.
+ProcessResult runTool(const std::vector<std::string>& args, const RunOptions& options = {});
+
 #endif
