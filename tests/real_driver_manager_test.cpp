@@ -144,6 +144,8 @@ std::string numbered(const char* prefix, int number) {
 // unixODBC reports drivers only while their names fill about 1 KB: 146 of
 // these. iODBC reports 512, of which the tool keeps 511.
 TEST_F(RealDriverManager, DriverListLimits) {
+    if (target().memcheck)
+        GTEST_SKIP() << "the driver manager's limit, and slow under memcheck";
     Configuration c;
     for (int i = 1; i <= 600; ++i)
         c.drivers.push_back({numbered("D", i), "lib.so"});
@@ -156,16 +158,18 @@ TEST_F(RealDriverManager, DriverListLimits) {
     EXPECT_EQ(result.exitCode, 0);
 }
 
-// Both stop reporting data sources once their names fill about 4 KB: of 1,000
-// system sources of ten characters, each reports the first 372.
+// Both stop reporting data sources once their names fill about 4 KB: of 30
+// system sources of 200 characters, each reports the first 20.
 TEST_F(RealDriverManager, DataSourceListLimits) {
+    if (target().memcheck)
+        GTEST_SKIP() << "the driver manager's limit, and slow under memcheck";
     Configuration c{realDrivers, {}, {}};
-    for (int i = 1; i <= 1000; ++i)
-        c.system.push_back({numbered("sourc", i), "SQLite3"});
+    for (int i = 1; i <= 30; ++i)
+        c.system.push_back({numbered("source", i) + std::string(189, 'x'), "SQLite3"});
     ProcessResult result = run(c, {"-b"});
     std::string expected;
-    for (int i = 1; i <= 372; ++i)
-        expected += numbered("sourc", i) + "\n";
+    for (int i = 1; i <= 20; ++i)
+        expected += numbered("source", i) + std::string(189, 'x') + "\n";
     EXPECT_EQ(result.out, lineEnds(expected));
     EXPECT_EQ(result.exitCode, 0);
 }

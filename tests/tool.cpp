@@ -44,6 +44,7 @@ Target readTarget() {
     t.winePrefix = values["wine_prefix"];
     t.stdbufPreload = values["stdbuf_preload"];
     t.iodbc = values["driver_manager"] == "iODBC";
+    t.memcheck = values["memcheck"] == "1";
     if (values.count("model_cases"))
         t.modelCases = atoi(values["model_cases"].c_str());
     return t;

@@ -21,6 +21,7 @@ struct Target {
     std::string winePrefix;    // the Wine session's prefix, for Windows builds
     std::string stdbufPreload; // coreutils' libstdbuf.so; empty if none
     bool iodbc = false;        // the real driver manager is iODBC, not unixODBC
+    bool memcheck = false;     // every run is under valgrind's memcheck
 };
 
 const Target& target();

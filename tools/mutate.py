@@ -78,7 +78,7 @@ def main():
             open(path, "w", encoding="utf-8").write(source)
         if caught:
             killed += 1
-            verdict = "killed"
+            verdict = "killed" if not m["equivalent"] else "killed (listed as equivalent: fix the list)"
         elif m["equivalent"]:
             equivalent += 1
             verdict = "equivalent (" + m["equivalent"] + ")"
