@@ -5,7 +5,7 @@ set -eu
 build=$1 examples=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cpack --config "$build/CPackConfig.cmake" -B "$work/out" >/dev/null
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >/dev/null
 deb=$(ls "$work"/out/pelquin_*.deb)
 echo "package: $(basename "$deb"), $(stat -c %s "$deb") bytes"
 dpkg-deb -f "$deb" Depends | grep -q 'libodbc2' || { echo "no dependency on libodbc2"; exit 1; }

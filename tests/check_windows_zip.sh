@@ -2,12 +2,11 @@
 # Makes the Windows zip, checks what it holds, and starts both programs in it
 # under Wine.
 set -eu
-cmake=$1 script=$2 win32=$3 win64=$4 version=$5
+python=$1 script=$2 win32=$3 win64=$4 version=$5
 export WINEPREFIX=$6 WINEDEBUG=-all
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-"$cmake" -DWIN32_EXE="$win32" -DWIN64_EXE="$win64" -DVERSION="$version" \
-    -DOUTPUT_DIR="$work" -P "$script" >/dev/null
+"$python" "$script" "$win32" "$win64" "$version" "$work" >/dev/null
 zip="$work/pelquin-$version-windows.zip"
 echo "zip: $(basename "$zip"), $(stat -c %s "$zip") bytes"
 listing=$(unzip -Z1 "$zip" | grep -v '/$' | sort)

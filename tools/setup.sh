@@ -1,21 +1,23 @@
 #!/bin/sh
 # Installs what building pelquin needs on Debian: `setup.sh run` for the
 # native build, `setup.sh test` for every build and test, `setup.sh bench`
-# for the benchmark. As root it runs apt-get; otherwise it prints the
-# command to run and fails.
+# for the benchmark, `setup.sh release` for the release. As root it runs
+# apt-get; otherwise it prints the command to run and fails.
 set -eu
 purpose=${1:-run}
 
 run_packages="cmake make g++ unixodbc-dev odbcinst libsqliteodbc odbc-postgresql"
 test_packages="$run_packages libiodbc2 libgtest-dev mingw-w64 wine wine64 wine32:i386 libodbc2:i386
   binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 valgrind clang libclang-rt-14-dev
-  groff-base dpkg-dev lintian unzip"
-bench_packages="$run_packages valgrind python3 python3-pyodbc time"
+  groff-base dpkg-dev lintian unzip rpm rpmlint python3 git"
+bench_packages="$run_packages libiodbc2 valgrind python3 python3-pyodbc time"
+release_packages="$run_packages git mingw-w64 dpkg-dev rpm python3"
 case $purpose in
 run) packages=$run_packages ;;
 test) packages=$test_packages ;;
 bench) packages=$bench_packages ;;
-*) echo "usage: setup.sh run|test|bench" >&2; exit 2 ;;
+release) packages=$release_packages ;;
+*) echo "usage: setup.sh run|test|bench|release" >&2; exit 2 ;;
 esac
 
 missing=""
