@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """pelquin's benchmark: the tool beside the bare ODBC calls it makes, beside
-unixODBC's own lister and a pyodbc script, and on the fake driver manager.
+unixODBC's own lister and a pyodbc script, the same on iODBC, and on the fake
+driver manager.
 
 Every figure is a ratio of two commands measured in the same run, side by
 side and alternating: instruction counts from callgrind where a ratio of
@@ -21,6 +22,9 @@ BUILD = os.path.join(ROOT, "build", "native")
 TOOL = os.path.join(BUILD, "pelquin")
 BARE = os.path.join(BUILD, "bench", "bare_lister")
 FAKE_DIR = os.path.join(BUILD, "tests", "fake")
+IODBC_BUILD = os.path.join(ROOT, "build", "iodbc")
+TOOL_IODBC = os.path.join(IODBC_BUILD, "pelquin")
+BARE_IODBC = os.path.join(IODBC_BUILD, "bench", "bare_lister")
 DRIVERS = 50
 SIZES = (10, 100, 500)
 # Debian's python3, the one python3-pyodbc installs into.
@@ -35,21 +39,33 @@ for name, driver in pyodbc.dataSources().items():
 """
 
 
-def write_ini(folder, sources):
+def write_ini(folder, sources, iodbc=False):
     """50 drivers; the data sources split between user and system, one in
-    ten naming a driver that is not installed."""
+    ten naming a driver that is not installed. iODBC also wants the lists of
+    the sections [ODBC Drivers] and [ODBC Data Sources]."""
     with open(os.path.join(folder, "odbcinst.ini"), "w") as f:
+        if iodbc:
+            f.write("[ODBC Drivers]\n" + "".join(f"Driver {d:02d} = Installed\n"
+                                                for d in range(DRIVERS)) + "\n")
         for d in range(DRIVERS):
             f.write(f"[Driver {d:02d}]\nDescription=Benchmark driver {d}\n"
                     f"Driver=libbench{d:02d}.so\n\n")
-    system = open(os.path.join(folder, "odbc.ini"), "w")
-    user = open(os.path.join(folder, "user.ini"), "w")
+    sources_of = {"odbc.ini": [], "user.ini": []}
     for i in range(sources):
         driver = "Missing driver" if i % 10 == 9 else f"Driver {i % DRIVERS:02d}"
-        (user if i % 2 else system).write(
-            f"[source{i:04d}]\nDriver={driver}\nDatabase=/var/lib/db{i}.db\n\n")
-    system.close()
-    user.close()
+        sources_of["user.ini" if i % 2 else "odbc.ini"].append((f"source{i:04d}", driver))
+    for name, entries in sources_of.items():
+        with open(os.path.join(folder, name), "w") as f:
+            if iodbc:
+                f.write("[ODBC Data Sources]\n" +
+                        "".join(f"{s} = {d}\n" for s, d in entries) + "\n")
+            for s, d in entries:
+                f.write(f"[{s}]\nDriver={d}\nDatabase=/var/lib/{s}.db\n\n")
+    if iodbc:
+        return {"ODBCINI": os.path.join(folder, "user.ini"),
+                "ODBCINSTINI": os.path.join(folder, "odbcinst.ini"),
+                "SYSODBCINI": os.path.join(folder, "odbc.ini"),
+                "SYSODBCINSTINI": os.path.join(folder, "odbcinst.ini"), "HOME": folder}
     return {"ODBCSYSINI": folder, "ODBCINI": os.path.join(folder, "user.ini"), "HOME": folder}
 
 
@@ -126,6 +142,7 @@ def main():
     repeats = 5 if quick else 21
     rows = []
     growth = []
+    iodbc_rows = []
     with tempfile.TemporaryDirectory() as tmp:
         for sources in SIZES:
             folder = os.path.join(tmp, str(sources))
@@ -139,6 +156,13 @@ def main():
             rows.append((sources, tool_i, bare_i, tool_t, bare_t, odbcinst_t, pyodbc_t,
                          tool_m, bare_m))
             growth.append((sources, tool_i, bare_i))
+
+            folder = os.path.join(tmp, f"iodbc{sources}")
+            os.mkdir(folder)
+            extra = write_ini(folder, sources, iodbc=True)
+            tool_i, bare_i = instructions([[TOOL_IODBC], [BARE_IODBC]], extra)
+            tool_t, bare_t = alternate([[TOOL_IODBC], [BARE_IODBC]], extra, repeats)
+            iodbc_rows.append((sources, tool_i, bare_i, tool_t, bare_t))
 
         fake = {}
         for best in (True, False):
@@ -161,6 +185,16 @@ def main():
     for (n, ti, bi) in growth:
         per = f"{(ti - previous[1]) / (n - previous[0]):,.0f}" if previous else "-"
         print(f"| {n} | {ti:,} | {per} | {bi / ti:.1%} |")
+        previous = (n, ti)
+    print()
+    print("| iODBC, data sources | tool / bare, instructions | tool / bare, time | tool ms | "
+          "tool instructions per data source added |")
+    print("|---:|---:|---:|---:|---:|")
+    previous = None
+    for (n, ti, bi, tt, bt) in iodbc_rows:
+        per = f"{(ti - previous[1]) / (n - previous[0]):,.0f}" if previous else "-"
+        print(f"| {n} | {ti / bi:.4f} ({ti:,} / {bi:,}) | {tt / bt:.2f} | {tt * 1000:.2f} | "
+              f"{per} |")
         previous = (n, ti)
     print()
     print("| fake driver manager, 100,000 data sources, 511 drivers | tool, ns per source | "

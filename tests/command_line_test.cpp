@@ -106,6 +106,21 @@ TEST(CommandLineBytes, HighByteOptionIsBad) {
     }
 }
 
+// Windows hands an ANSI program its arguments in the ANSI code page, and a
+// character that has no place there arrives as a look-alike: the tool acts
+// on what arrives.
+TEST(CommandLineBytes, WindowsLookAlikes) {
+    if (!target().windows)
+        GTEST_SKIP() << "the conversion is Windows'";
+    ToolRun system = runWithFake(fixture, {"-\xc5\x9b"}); // s with an acute accent
+    EXPECT_EQ(system.process.out, lineEnds(listSystem));
+    ToolRun help = runWithFake(fixture, {"-\xc4\xa5"}); // h with a circumflex
+    EXPECT_EQ(help.process.err, titleNotice() + lineEnds(usageText));
+    ToolRun bad = runWithFake(fixture, {"-\xc4\x81"}); // a with a macron
+    EXPECT_EQ(bad.process.out, lineEnds("Bad argument -a. Ignored.\n"));
+    EXPECT_EQ(bad.process.exitCode, 128);
+}
+
 // The shell's job is the shell's: a wildcard reaches the tool as written,
 // even where it would match files.
 TEST(CommandLineWildcards, AreNotExpanded) {

@@ -222,6 +222,17 @@ TEST_P(Listing, WritesTheMatchingSources) {
 INSTANTIATE_TEST_SUITE_P(Cases, Listing, testing::ValuesIn(listingCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Natively only ASCII letters fold; Windows compares by the user's locale,
+// where more than letter case can match. The fixture is in Windows-1252.
+TEST(ListingLetterCase, FollowsThePlatform) {
+    ToolRun run = runWithFake("driver\tStra\xdf"
+                              "e\t\ndriver\t\xc6gir\t\ndriver\t\xc9mile\t\n"
+                              "driver\tSQLite3\t\nuser\ta\tSTRASSE\nuser\tb\tAEGIR\n"
+                              "user\tc\t\xe9MILE\nuser\td\tsqlite3\n",
+                              {"-b"});
+    EXPECT_EQ(run.process.out, lineEnds(target().windows ? "a\nb\nc\nd\n" : "d\n"));
+}
+
 TEST(ListingWalk, FetchesEverySourceEvenWithNoDriver) {
     ToolRun run = runWithFake("user\ta\tX\nuser\tb\tX\nsystem\tc\tX\n", {});
     EXPECT_EQ(countLines(run.log, "SQLDrivers "), 1);

@@ -4,6 +4,8 @@
 // model of the listing rules computes from the same scenario.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <random>
 #include <sstream>
 
@@ -226,7 +228,9 @@ TEST_P(ListingModel, ToolAgreesWithModel) {
         Scenario s = Generator(seed).scenario();
         if (agrees(s))
             continue;
-        Scenario small = shrink(s);
+        // The mutation pass wants the verdict alone, not the smallest case.
+        const char* shrinking = getenv("PELQUIN_MODEL_SHRINK");
+        Scenario small = shrinking && std::string(shrinking) == "0" ? s : shrink(s);
         std::string actual;
         agrees(small, &actual);
         std::ostringstream args;

@@ -135,6 +135,32 @@ TEST_F(RealDriverManager, LongNameCutTo254) {
     EXPECT_EQ(result.exitCode, 0);
 }
 
+// A system file the user cannot read: unixODBC then reports no data source
+// at all when asked for both kinds, the user ones included, and says
+// nothing; iODBC reports the user ones.
+TEST_F(RealDriverManager, UnreadableSystemFile) {
+    if (target().windows)
+        GTEST_SKIP() << "the file modes are the host's";
+    writeConfiguration(dir, sample);
+    chmod(dir.path.c_str(), 0755);
+    chmod(dir.file("odbc.ini").c_str(), 0);
+    RunOptions options;
+    options.unprivileged = true;
+    struct {
+        std::vector<std::string> args;
+        const char* unixodbc;
+        const char* iodbc;
+    } const cases[] = {{{"-b"}, "", "notes\nshared\n"},
+                       {{"-b", "-u"}, "notes\nshared\n", "notes\nshared\n"},
+                       {{"-b", "-s"}, "", ""}};
+    for (const auto& c : cases) {
+        ProcessResult result = runWithIni(dir.path, c.args, options);
+        EXPECT_EQ(result.out, target().iodbc ? c.iodbc : c.unixodbc) << c.args.back();
+        EXPECT_EQ(result.err, titleNotice());
+        EXPECT_EQ(result.exitCode, 0);
+    }
+}
+
 std::string numbered(const char* prefix, int number) {
     char text[32];
     snprintf(text, sizeof text, "%s%05d", prefix, number);

@@ -54,7 +54,10 @@ ProcessResult runProgram(const std::string& program, const std::vector<std::stri
                          const RunOptions& options,
                          std::vector<std::pair<std::string, std::string>> env) {
     ProcessRequest request;
-    request.argv = target().launcher;
+    // Root reads every file whatever its mode; nobody does not.
+    if (options.unprivileged && geteuid() == 0)
+        request.argv = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+    request.argv.insert(request.argv.end(), target().launcher.begin(), target().launcher.end());
     request.argv.push_back(program);
     request.argv.insert(request.argv.end(), args.begin(), args.end());
     if (!target().winePrefix.empty()) {

@@ -62,7 +62,8 @@ struct RunOptions {
     std::string workingDirectory;
     std::vector<std::pair<std::string, std::string>> env;
     bool callLog = true;
-    bool terminal = false; // all three streams on one pseudo-terminal
+    bool terminal = false;     // all three streams on one pseudo-terminal
+    bool unprivileged = false; // run as nobody when the tests run as root
 };
 
 // Runs the tool against the fake driver manager with the given fixture.

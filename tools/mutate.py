@@ -9,6 +9,7 @@ Prints killed or survived for each and the score, and exits 1 when a mutant
 that is not marked equivalent survives. Takes a few minutes."""
 
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -17,10 +18,14 @@ import tempfile
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
+def unescape(text):
+    return re.sub(r"\\([n\\])", lambda m: "\n" if m.group(1) == "n" else m.group(1), text)
+
+
 def read_mutants(path):
     """Blocks of: '== what it breaks', 'file: PATH', '- original', '+ mutant'
     and, for a mutant no test can tell apart, 'equivalent: why'. In the two
-    texts \\n stands for a line end."""
+    texts \\n stands for a line end and \\\\ for a backslash."""
     mutants, current = [], None
     for number, line in enumerate(open(path, encoding="utf-8"), 1):
         line = line.rstrip("\n")
@@ -30,17 +35,20 @@ def read_mutants(path):
         elif line.startswith("file: "):
             current["file"] = line[6:]
         elif line.startswith("- "):
-            current["original"] = line[2:].replace("\\n", "\n")
+            current["original"] = unescape(line[2:])
         elif line.startswith("+ ") or line == "+":
-            current["mutant"] = line[2:].replace("\\n", "\n")
+            current["mutant"] = unescape(line[2:])
         elif line.startswith("equivalent: "):
             current["equivalent"] = line[12:]
     return mutants
 
 
 def run(command, cwd, log):
+    # A failing model case is not shrunk: the verdict is all that counts here.
+    env = dict(os.environ, PELQUIN_MODEL_SHRINK="0")
     with open(log, "w") as out:
-        return subprocess.run(command, cwd=cwd, stdout=out, stderr=subprocess.STDOUT).returncode
+        return subprocess.run(command, cwd=cwd, env=env, stdout=out,
+                              stderr=subprocess.STDOUT).returncode
 
 
 def main():

@@ -6,5 +6,5 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 sh tools/setup.sh run
 cmake --preset native >/dev/null
-cmake --build --preset native --target pelquin >/dev/null
+cmake --build --preset native --target pelquin manual >/dev/null
 ODBCSYSINI="$top/examples" ODBCINI="$top/examples/user.ini" exec build/native/pelquin "$@"
