@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -80,6 +81,8 @@ ProcessResult runProcess(const ProcessRequest& request) {
     }
     pid_t pid = fork();
     if (pid == 0) {
+        // A program that never ends must not outlive a test that was stopped.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (request.terminal) {
             close(out.read);
             setUpTerminal(out.write);

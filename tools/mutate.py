@@ -84,6 +84,8 @@ def main():
             caught = run(suite, scratch, log) != 0
         finally:
             open(path, "w", encoding="utf-8").write(source)
+            # A mutant that never ends may outlive its stopped test.
+            subprocess.run(["pkill", "-KILL", "-f", os.path.join(scratch, "build")])
         if caught:
             killed += 1
             verdict = "killed" if not m["equivalent"] else "killed (listed as equivalent: fix the list)"
