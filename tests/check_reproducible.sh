@@ -55,5 +55,7 @@ for artifact in $(ls "$a"); do
     cmp -l "$a/$artifact" "$b/$artifact" | head -20 || true
 done
 [ "$(ls "$a")" = "$(ls "$b")" ] || { echo "the two builds made different artifacts"; status=1; }
+echo "first build:"; cat "$a/SHA256SUMS"
+echo "second build:"; cat "$b/SHA256SUMS"
 [ $status -eq 0 ] && echo "the two builds are the same bytes"
 exit $status

@@ -8,16 +8,14 @@ cd "$top"
 sh tools/setup.sh test
 jobs=$(nproc)
 
-for preset in win32 win64; do
+# Every build first: the native tree's tests run the others too.
+for preset in win32 win64 iodbc; do
     cmake --preset $preset >/dev/null
     cmake --build --preset $preset -j "$jobs"
 done
 cmake --preset native -DPELQUIN_WINDOWS_TESTS=ON >/dev/null
 cmake --build --preset native -j "$jobs"
 ctest --preset native -j "$jobs"
-
-cmake --preset iodbc >/dev/null
-cmake --build --preset iodbc -j "$jobs"
 ctest --preset iodbc -j "$jobs"
 
 cmake --preset asan >/dev/null
