@@ -14,18 +14,6 @@ const char* const fixture = "driver\tSQLite3\t\n"
                             "system\tbooks\tPostgreSQL Unicode\n"
                             "system\tledger\tsqlite3\n";
 
-// The screen after the program wrote `written`: the terminal shows each line
-// feed as CR LF.
-std::string screen(const std::string& written) {
-    std::string shown;
-    for (char c : written) {
-        if (c == '\n')
-            shown += '\r';
-        shown += c;
-    }
-    return shown;
-}
-
 // The text a terminal shows for these bytes, a line per row with trailing
 // blanks dropped. Wine's console draws through escape sequences (the cursor
 // hidden and shown around each character, a blank run as erase and move),
@@ -97,7 +85,8 @@ TEST_P(Terminal, ShowsTheTitleFirst) {
     RunOptions options;
     options.terminal = true;
     ToolRun run = runWithFake(fixture, c.args, options);
-    std::string expected = screen(titleNotice() + lineEnds(c.shown));
+    // The terminal shows each line feed as CR LF.
+    std::string expected = withCarriageReturns(titleNotice() + lineEnds(c.shown));
     if (!target().windows) {
         EXPECT_EQ(run.process.out, expected);
     }

@@ -87,9 +87,7 @@ const Target& target() {
     return t;
 }
 
-std::string lineEnds(const std::string& text) {
-    if (!target().windows)
-        return text;
+std::string withCarriageReturns(const std::string& text) {
     std::string result;
     for (char c : text) {
         if (c == '\n')
@@ -97,6 +95,10 @@ std::string lineEnds(const std::string& text) {
         result += c;
     }
     return result;
+}
+
+std::string lineEnds(const std::string& text) {
+    return target().windows ? withCarriageReturns(text) : text;
 }
 
 std::string titleNotice() {

@@ -29,6 +29,9 @@ const Target& target();
 // The usage text, as the tool writes it for help.
 extern const char* const usageText;
 
+// Every "\n" as "\r\n".
+std::string withCarriageReturns(const std::string& text);
+
 // "\n" as the program under test writes it.
 std::string lineEnds(const std::string& text);
 
