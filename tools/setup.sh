@@ -9,7 +9,7 @@ purpose=${1:-run}
 run_packages="cmake make g++ unixodbc-dev odbcinst libsqliteodbc odbc-postgresql"
 test_packages="$run_packages libiodbc2 libgtest-dev mingw-w64 wine wine64 wine32:i386 libodbc2:i386
   binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 valgrind clang libclang-rt-14-dev
-  groff-base dpkg-dev lintian unzip rpm rpmlint python3 git"
+  groff-base dpkg-dev lintian unzip rpm rpmlint cpio python3 git"
 bench_packages="$run_packages libiodbc2 valgrind python3 python3-pyodbc time"
 release_packages="$run_packages git mingw-w64 dpkg-dev rpm python3"
 case $purpose in
