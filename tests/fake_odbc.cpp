@@ -30,6 +30,8 @@
 #include <string>
 #include <vector>
 
+#include "odbc_text.h"
+
 #ifdef _WIN32
 #define FAKE_EXPORT __declspec(dllexport)
 #else
@@ -145,32 +147,6 @@ bool validEnvironment(SQLHANDLE handle) {
     return handle == &environmentToken && fake.allocated && !fake.freed;
 }
 
-// Copies by the ODBC rule: a text that does not fit is cut to length - 1.
-// Returns whether it was cut, which an overfilling fake keeps to itself.
-bool copyText(const std::string& text, SQLCHAR* buffer, SQLSMALLINT length, SQLSMALLINT* full) {
-    if (full)
-        *full = static_cast<SQLSMALLINT>(text.size());
-    if (!buffer || length <= 0)
-        return !text.empty();
-    size_t room = static_cast<size_t>(length);
-    if (fake.overfill && text.size() >= room) {
-        memcpy(buffer, text.data(), room);
-        return false;
-    }
-    size_t n = text.size() < room - 1 ? text.size() : room - 1;
-    memcpy(buffer, text.data(), n);
-    buffer[n] = '\0';
-    return n < text.size();
-}
-
-SQLRETURN deliver(const Entry& entry, SQLCHAR* first, SQLSMALLINT firstLength,
-                  SQLSMALLINT* firstFull, SQLCHAR* second, SQLSMALLINT secondLength,
-                  SQLSMALLINT* secondFull) {
-    bool cut = copyText(entry.first, first, firstLength, firstFull);
-    cut = copyText(entry.second, second, secondLength, secondFull) || cut;
-    return cut ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
-}
-
 // The result forced on this call, if any; 0 and 1 still deliver.
 bool forcedResult(const char* function, long call, SQLRETURN* result) {
     for (const ForcedResult& f : fake.forced)
@@ -229,8 +205,10 @@ FAKE_EXPORT SQLRETURN SQL_API SQLDrivers(SQLHENV environment, SQLUSMALLINT direc
         return SQL_ERROR;
     if (fake.nextDriver >= fake.drivers.size())
         return SQL_NO_DATA;
-    SQLRETURN delivered = deliver(fake.drivers[fake.nextDriver++], description, descriptionLength,
-                                  descriptionFull, attributes, attributesLength, attributesFull);
+    const Entry& driver = fake.drivers[fake.nextDriver++];
+    SQLRETURN delivered =
+        deliverTexts(driver.first, description, descriptionLength, descriptionFull, driver.second,
+                     attributes, attributesLength, attributesFull, fake.overfill);
     return forced ? result : delivered;
 }
 
@@ -273,7 +251,8 @@ FAKE_EXPORT SQLRETURN SQL_API SQLDataSources(SQLHENV environment, SQLUSMALLINT d
     size_t i = fake.nextSource++;
     const Entry& entry = i < users ? fake.userSources[i] : fake.systemSources[i - users];
     SQLRETURN delivered =
-        deliver(entry, name, nameLength, nameFull, description, descriptionLength, descriptionFull);
+        deliverTexts(entry.first, name, nameLength, nameFull, entry.second, description,
+                     descriptionLength, descriptionFull, fake.overfill);
     return forced ? result : delivered;
 }
 

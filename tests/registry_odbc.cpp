@@ -21,6 +21,8 @@
 
 #include <string>
 
+#include "odbc_text.h"
+
 namespace {
 
 const char* const driversKey = "SOFTWARE\\ODBC\\ODBCINST.INI\\ODBC Drivers";
@@ -65,28 +67,6 @@ std::string attributesOf(const std::string& driver) {
     return list;
 }
 
-// Copies by the ODBC rule: a text that does not fit is cut to length - 1.
-// Returns whether it was cut.
-bool copyText(const std::string& text, SQLCHAR* buffer, SQLSMALLINT length, SQLSMALLINT* full) {
-    if (full)
-        *full = static_cast<SQLSMALLINT>(text.size());
-    if (!buffer || length <= 0)
-        return !text.empty();
-    size_t room = static_cast<size_t>(length) - 1;
-    size_t n = text.size() < room ? text.size() : room;
-    memcpy(buffer, text.data(), n);
-    buffer[n] = '\0';
-    return n < text.size();
-}
-
-SQLRETURN deliver(const std::string& first, SQLCHAR* firstBuffer, SQLSMALLINT firstLength,
-                  SQLSMALLINT* firstFull, const std::string& second, SQLCHAR* secondBuffer,
-                  SQLSMALLINT secondLength, SQLSMALLINT* secondFull) {
-    bool cut = copyText(first, firstBuffer, firstLength, firstFull);
-    cut = copyText(second, secondBuffer, secondLength, secondFull) || cut;
-    return cut ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
-}
-
 } // namespace
 
 extern "C" {
@@ -122,8 +102,8 @@ __declspec(dllexport) SQLRETURN SQL_API
     std::string name, data;
     while (readValue(HKEY_LOCAL_MACHINE, driversKey, nextDriver++, &name, &data))
         if (data == "Installed")
-            return deliver(name, description, descriptionLength, descriptionFull,
-                           attributesOf(name), attributes, attributesLength, attributesFull);
+            return deliverTexts(name, description, descriptionLength, descriptionFull,
+                                attributesOf(name), attributes, attributesLength, attributesFull);
     return SQL_NO_DATA;
 }
 
@@ -155,8 +135,8 @@ __declspec(dllexport) SQLRETURN SQL_API
         sourceRoot = HKEY_LOCAL_MACHINE, nextSource = 0, systemFollows = false;
     }
     ++nextSource;
-    return deliver(source, name, nameLength, nameFull, description, driver, driverLength,
-                   driverFull);
+    return deliverTexts(source, name, nameLength, nameFull, description, driver, driverLength,
+                        driverFull);
 }
 
 __declspec(dllexport) SQLRETURN SQL_API SQLFreeHandle(SQLSMALLINT type, SQLHANDLE handle) {

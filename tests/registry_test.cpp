@@ -101,7 +101,7 @@ class Registry : public testing::TestWithParam<RegistryCase> {};
 
 TEST_P(Registry, ListsWhatThisViewHolds) {
     const RegistryCase& c = GetParam();
-    writeRegistry(c.values);
+    ASSERT_NO_FATAL_FAILURE(writeRegistry(c.values));
     RunOptions options;
     options.env = {{"WINEDLLOVERRIDES", "odbc32=n"}};
     ProcessResult result = runTool(c.args, options);
