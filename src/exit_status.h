@@ -3,8 +3,8 @@
 #define PELQUIN_EXIT_STATUS_H
 
 enum ExitStatus {
-    statusSuccess = 0,      // help shown, or the listing ran
-    statusNotDelivered = 1, // standard output could not be written, or a driver could not be stored
+    statusSuccess = 0,        // help shown, or the listing ran
+    statusNotDelivered = 1,   // a line lost on standard output, or a driver not stored
     statusNoEnvironment = 2,  // no ODBC environment handle
     statusVersionRefused = 4, // the driver manager refused ODBC 3
     statusBadArgument = 128,  // a bad option argument and no help option

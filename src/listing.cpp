@@ -112,8 +112,7 @@ int listDataSources(const ListOptions& options) {
         SQLFreeHandle(SQL_HANDLE_ENV, environment);
         return statusVersionRefused;
     }
-    // Zeroed once: no driver manager is handed the last byte, so it stays the
-    // NUL after any text.
+    // Zeroed once, so that nothing of the stack is ever read as a text.
     TextBuffers buffers{};
     int status = statusSuccess;
     if (readDrivers(environment, &buffers, &driverTable)) {
