@@ -7,11 +7,13 @@ set -eu
 purpose=${1:-run}
 
 run_packages="cmake make g++ unixodbc-dev odbcinst libsqliteodbc odbc-postgresql"
-test_packages="$run_packages libiodbc2 libgtest-dev mingw-w64 wine wine64 wine32:i386 libodbc2:i386
-  binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 valgrind clang libclang-rt-14-dev
-  groff-base dpkg-dev lintian unzip rpm rpmlint cpio python3 git"
+cross_packages="g++-i686-linux-gnu g++-aarch64-linux-gnu unixodbc-dev:i386 libodbc2:i386
+  unixodbc-dev:arm64 libodbc2:arm64 wixl msitools"
+test_packages="$run_packages $cross_packages libiodbc2 libgtest-dev mingw-w64 wine wine64 wine32:i386
+  binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 valgrind clang libclang-rt-14-dev qemu-user
+  groff-base dpkg-dev lintian unzip rpm rpmlint cpio python3 git libxml2-utils"
 bench_packages="$run_packages libiodbc2 valgrind python3 python3-pyodbc time"
-release_packages="$run_packages git mingw-w64 dpkg-dev rpm python3"
+release_packages="$run_packages $cross_packages git mingw-w64 dpkg-dev rpm python3"
 case $purpose in
 run) packages=$run_packages ;;
 test) packages=$test_packages ;;
@@ -27,18 +29,25 @@ for package in $packages; do
 done
 [ -z "$missing" ] && exit 0
 
-needs_i386=""
-case $missing in *:i386*) dpkg --print-foreign-architectures | grep -qx i386 || needs_i386=1 ;; esac
+# Wine's 32-bit side and the i386 and arm64 builds take packages of those
+# architectures, which dpkg must be told of first.
+foreign=""
+for arch in i386 arm64; do
+    case $missing in *:$arch*)
+        dpkg --print-foreign-architectures | grep -qx $arch || foreign="$foreign $arch" ;;
+    esac
+done
 
 if [ "$(id -u)" -ne 0 ]; then
     echo "pelquin needs these packages:$missing" >&2
     echo "Install them as root, then run this again:" >&2
-    [ -n "$needs_i386" ] && echo "  dpkg --add-architecture i386" >&2
+    for arch in $foreign; do echo "  dpkg --add-architecture $arch" >&2; done
     echo "  apt-get update && apt-get install -y$missing" >&2
     exit 1
 fi
-[ -n "$needs_i386" ] && dpkg --add-architecture i386
+for arch in $foreign; do dpkg --add-architecture $arch; done
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -q
+# Another apt-get may hold the lock for a while; wait for it.
+apt-get update -q -o DPkg::Lock::Timeout=600
 # shellcheck disable=SC2086
-apt-get install -y -q $missing
+apt-get install -y -q -o DPkg::Lock::Timeout=600 $missing
