@@ -1,14 +1,21 @@
 #!/usr/bin/env python3
-"""Runs every sample run of the README (its console blocks) and of the
+"""Runs every sample run of the documents (their console blocks) and of the
 manual page (its .EX blocks) and fails where what a command prints differs
 from what the document shows.
 
-    check_samples.py SOURCE_DIR BUILD_DIR
+    check_samples.py SOURCE_DIR BUILD_DIR DRIVER_MANAGER
+
+Each tree runs the samples of its own driver manager: a block marked with
+`<!-- sample: iodbc -->` (in the manual `.\\" sample: iodbc`) on the line
+before it runs in the iODBC tree, an unmarked one in the unixODBC tree. A
+marker that names a driver manager with no tree fails in every tree.
 
 Each command runs with sh in the source folder, on a terminal as a user's
 would be, so that both streams appear in the order a user sees them. The
-built pelquin comes first on PATH. A block's export lines hold for the rest
-of the block."""
+built pelquin comes first on PATH. The export and unset lines of every
+block, whichever tree runs it, hold for all that follows, documents in the
+order below: a reader who runs the samples one after another in one shell
+gets what they show. No command may create or change a file in examples/."""
 
 import os
 import pty
@@ -16,21 +23,66 @@ import re
 import subprocess
 import sys
 
+# In the order a reader meets them: the README, the pages it links, the manual.
+DOCUMENTS = ["README.md", "doc/driver-managers.md", "CONTRIBUTING.md", "bench/README.md",
+             "doc/pelquin.1"]
+TREES = ("unixodbc", "iodbc")  # the driver managers a tree is built for
+DEFAULT_TREE = "unixodbc"
+MARKDOWN_MARKER = re.compile(r"^<!-- sample: (\S+) -->$")
+ROFF_MARKER = re.compile(r'^\.\\" sample: (\S+)$')
+ROFF_ESCAPES = {r"\-": "-", r"\(ti": "~", r"\(rs": "\\", r"\e": "\\", r"\(aq": "'",
+                r"\(dq": '"'}
 
-def readme_samples(text):
-    for block in re.findall(r"^```console\n(.*?)^```", text, re.M | re.S):
-        yield block.splitlines()
+
+def blocks(lines, opening, closing, marker, unescape=lambda line: line):
+    """(line number, driver manager, lines) of each sample block, and the
+    errors of its markers."""
+    found, errors = [], []
+    pending = None  # (line number, driver manager) of a marker not yet used
+    inside = None
+    indent = ""  # a block inside a list item is indented as the item
+    for number, line in enumerate(lines, 1):
+        if inside is not None:
+            if line.strip() == closing:
+                found.append(inside)
+                inside = None
+            else:
+                inside[2].append(unescape(line[len(indent):] if line.startswith(indent) else line))
+            continue
+        match = marker.match(line.strip())
+        if match:
+            if pending:
+                errors.append(f"line {pending[0]}: a sample marker with no block after it")
+            pending = (number, match.group(1).lower())
+        elif line.strip() == opening:
+            indent = line[:len(line) - len(line.lstrip())]
+            tree = DEFAULT_TREE
+            if pending:
+                tree = pending[1]
+                if tree not in TREES:
+                    errors.append(f"line {pending[0]}: no tree runs the samples of "
+                                  f"'{tree}' (the trees: {', '.join(TREES)})")
+            inside = (number, tree, [])
+            pending = None
+        elif line.strip() and pending:
+            errors.append(f"line {pending[0]}: a sample marker with no block after it")
+            pending = None
+    if pending:
+        errors.append(f"line {pending[0]}: a sample marker with no block after it")
+    return found, errors
 
 
-def manual_samples(text):
-    roff = {r"\-": "-", r"\(ti": "~", r"\(rs": "\\", r"\e": "\\", r"\(aq": "'", r"\(dq": '"'}
-    for block in re.findall(r"^\.EX\n(.*?)^\.EE", text, re.M | re.S):
-        lines = []
-        for line in block.splitlines():
-            for escape, character in roff.items():
-                line = line.replace(escape, character)
-            lines.append(line)
-        yield lines
+def unescape_roff(line):
+    for escape, character in ROFF_ESCAPES.items():
+        line = line.replace(escape, character)
+    return line
+
+
+def document_blocks(document, text):
+    lines = text.splitlines()
+    if document.endswith(".1"):
+        return blocks(lines, ".EX", ".EE", ROFF_MARKER, unescape_roff)
+    return blocks(lines, "```console", "```", MARKDOWN_MARKER)
 
 
 def commands(lines):
@@ -63,29 +115,58 @@ def on_terminal(command, cwd, env):
     return shown.decode("utf-8", "replace").replace("\r\n", "\n")
 
 
+def snapshot(folder):
+    """Every file under folder, with its size and modification time."""
+    files = {}
+    for parent, _, names in os.walk(folder):
+        for name in names:
+            path = os.path.join(parent, name)
+            status = os.lstat(path)
+            files[os.path.relpath(path, folder)] = (status.st_size, status.st_mtime_ns)
+    return files
+
+
 def main():
-    source, build = sys.argv[1:3]
+    source, build, tree = sys.argv[1], sys.argv[2], sys.argv[3].lower()
+    if tree not in TREES:
+        sys.exit(f"no samples for the driver manager '{tree}' (the trees: {', '.join(TREES)})")
     env = dict(os.environ)
     env["PATH"] = build + os.pathsep + env["PATH"]
     for name in ("ODBCSYSINI", "ODBCINI", "ODBCINSTINI", "SYSODBCINI", "SYSODBCINSTINI"):
         env.pop(name, None)
-    documents = [("README.md", readme_samples), ("doc/pelquin.1", manual_samples)]
-    failures = count = 0
-    for document, samples in documents:
+    examples = os.path.join(source, "examples")
+    settings = []  # the export and unset lines run so far, in order
+    failures = count = passed = 0
+    for document in DOCUMENTS:
         with open(os.path.join(source, document), encoding="utf-8") as f:
-            blocks = list(samples(f.read()))
-        for lines in blocks:
-            exports = []
+            found, errors = document_blocks(document, f.read())
+        for error in errors:
+            failures += 1
+            print(f"{document}: {error}")
+        for _, block_tree, lines in found:
             for command, expected in commands(lines):
-                if command.startswith("export "):
-                    exports.append(command)
+                if command.startswith(("export ", "unset ")):
+                    settings.append(command)
+                    continue
+                if block_tree != tree:
                     continue
                 count += 1
-                actual = on_terminal("; ".join(exports + [command]), source, env)
+                before = snapshot(examples)
+                actual = on_terminal("; ".join(settings + [command]), source, env)
+                after = snapshot(examples)
+                passed += actual == expected and after == before
                 if actual != expected:
                     failures += 1
-                    print(f"{document}: $ {command}\n--- shown\n{expected}--- printed\n{actual}---")
-    print(f"{count - failures} passed, {failures} failed")
+                    print(f"{document}: $ {command}\n(after: {'; '.join(settings)})\n"
+                          f"--- shown\n{expected}--- printed\n{actual}---")
+                if after != before:
+                    failures += 1
+                    changed = sorted(set(before.items()) ^ set(after.items()))
+                    print(f"{document}: $ {command}\n(after: {'; '.join(settings)})\n"
+                          f"--- changed in examples/: {', '.join(sorted({p for p, _ in changed}))}")
+                    for created in set(after) - set(before):  # leave the tree as it was
+                        os.remove(os.path.join(examples, created))
+    print(f"{tree}: {passed} of {count} samples passed, {failures} failures")
     sys.exit(1 if failures or not count else 0)
 
 
