@@ -13,7 +13,11 @@ fail() {
 }
 # The package's modes must not follow the builder's.
 umask 077
-work=$(mktemp -d)
+# lintian cannot open what lies under a path with a letter beyond ASCII.
+case ${TMPDIR:-/tmp} in
+*[!A-Za-z0-9/._-]*) work=$(mktemp -d /tmp/pelquin-deb.XXXXXX) ;;
+*) work=$(mktemp -d) ;;
+esac
 trap 'rm -rf "$work"' EXIT
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >/dev/null
 deb=$work/out/pelquin_1.0.0_$arch.deb
@@ -55,14 +59,16 @@ expected=$(printf 'notes\nreports\ninventory\nledger')
 [ "$out" = "$expected" ] || fail "unexpected listing:" "$out"
 
 # lintian exits 0 when it finds nothing, 1 for errors and warnings, and
-# otherwise when it could not check the package.
+# otherwise when it could not check the package; a check it could not run
+# it reports and skips.
 command -v lintian >/dev/null || fail "lintian not found"
 status=0
-report=$(lintian --fail-on error,warning "$deb" 2>&1) || status=$?
+report=$(TMPDIR=$work lintian --fail-on error,warning "$deb" 2>&1) || status=$?
 [ -z "$report" ] || echo "$report"
 case $status in
 0) ;;
 1) fail "lintian found errors or warnings" ;;
 *) fail "lintian could not check the package (status $status)" ;;
 esac
+if echo "$report" | grep -q '^skipping check'; then fail "lintian skipped checks"; fi
 echo ok

@@ -17,7 +17,7 @@ fail() {
 umask 077
 # rpmbuild cannot work in a folder whose path has a space.
 case ${TMPDIR:-/tmp} in
-*' '*) work=$(mktemp -d /tmp/pelquin-rpm.XXXXXX) ;;
+*[!A-Za-z0-9/._-]*) work=$(mktemp -d /tmp/pelquin-rpm.XXXXXX) ;;
 *) work=$(mktemp -d) ;;
 esac
 trap 'rm -rf "$work"' EXIT
