@@ -1,6 +1,7 @@
-# The Debian package and the RPM of the native build, made with CPack
-# (`cpack -G DEB`, `cpack -G RPM`). Both are the same bytes when built again
-# from the same commit with the same SOURCE_DATE_EPOCH.
+# The Debian package and the RPM of each Linux tree (native, linux-i686,
+# linux-arm64 and their release twins), made with CPack (`cpack -G DEB`,
+# `cpack -G RPM`). Both are the same bytes when built again from the same
+# commit with the same SOURCE_DATE_EPOCH.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME pelquin)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -11,32 +12,52 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION database)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "list the ODBC data sources whose driver is installed for this word size")
+    "list the ODBC data sources whose driver is registered")
 # CPack puts the summary before this, as the synopsis line.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "pelquin asks the ODBC driver manager for the installed drivers and the data
-sources, and lists each data source whose driver is installed for its own
-word size, with the description of that driver. A 32-bit application that
-cannot find a data source is often missing the 32-bit driver for it.")
+    "pelquin asks the ODBC driver manager, unixODBC, for the registered drivers
+and the data sources, and lists each data source whose driver is registered
+with it, with the description of that driver: the data sources that an
+application going through unixODBC can name. unixODBC keeps one driver list
+for every word size and does not check that a driver's library is there, so
+a listed data source can still fail to load its driver.")
+# CPack labels a package by the machine that makes it (amd64, x86_64), not
+# by the one the compiler builds for; each name as its package format spells it.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^i[3-6]86$")
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE i386)
+  set(CPACK_RPM_PACKAGE_ARCHITECTURE i686)
+elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+  set(CPACK_RPM_PACKAGE_ARCHITECTURE aarch64)
+elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|amd64|AMD64)$")
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
+  set(CPACK_RPM_PACKAGE_ARCHITECTURE x86_64)
+else()
+  message(WARNING "No package architecture known for ${CMAKE_SYSTEM_PROCESSOR}")
+endif()
 # The driver manager's library comes in through the shared-library
 # dependency mechanism, not a version written by hand.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
-# Modes of our own, whatever the builder's umask.
-set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
-    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+# Modes of our own, whatever the builder's umask, and the RPM's licence file:
+# the staging folder is set right before each package is made from it.
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/staging.cmake)
+set(CPACK_PELQUIN_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 
 set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
 set(CPACK_RPM_PACKAGE_LICENSE MIT)
+# RPM wants the summary capitalised; Debian's synopsis is not.
+set(CPACK_RPM_PACKAGE_SUMMARY "List the ODBC data sources whose driver is registered")
 set(CPACK_RPM_PACKAGE_GROUP "Applications/Databases")
 set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_DEBIAN_PACKAGE_DESCRIPTION}")
 set(CPACK_RPM_CHANGELOG_FILE ${CMAKE_CURRENT_LIST_DIR}/rpm-changelog)
 # The driver manager's library and libc come in as rpm finds them in the
 # program, as libodbc.so.2()(64bit) and the like.
 set(CPACK_RPM_PACKAGE_AUTOREQPROV ON)
+set(CPACK_RPM_USER_FILELIST "%license /usr/share/licenses/pelquin/LICENSE")
 # The folders that every system has are not the package's own.
 set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
-    /usr/share/man /usr/share/man/man1 /usr/share/doc)
+    /usr/share/man /usr/share/man/man1 /usr/share/doc /usr/share/licenses)
 # rpm's own way to a reproducible package: the build time and every file
 # time from SOURCE_DATE_EPOCH, a fixed build host, no build-id links.
 set(CPACK_RPM_SPEC_MORE_DEFINE "%define _buildhost reproducible

@@ -1,28 +1,93 @@
 #!/bin/sh
-# Builds the RPM, checks what it requires and holds, unpacks it into a
-# temporary root, runs the tool from there on the example configuration,
-# and has rpmlint look at it.
+# Builds the RPM of one tree under the umask 077, checks its architecture,
+# what it requires, its program's ELF class and machine, its licence and the
+# mode of every file, unpacks it into a temporary root, runs the tool from
+# there on the example configuration (through the launcher, if one is
+# given), and has rpmlint look at it.
+# Usage: check_rpm.sh BUILD SOURCE LINT_CONFIG ARCHITECTURE ELF_CLASS ELF_MACHINE [LAUNCHER]
 set -eu
-build=$1 examples=$2 lint_config=$3
-work=$(mktemp -d)
+build=$1 source=$2 lint_config=$3 arch=$4 class=$5 machine=$6 launcher=${7:-}
+examples=$source/examples
+fail() {
+    echo "$@"
+    exit 1
+}
+[ -f "$lint_config" ] || fail "no rpmlint configuration $lint_config"
+# The package's modes must not follow the builder's.
+umask 077
+# rpmbuild cannot work in a folder whose path has a space.
+case ${TMPDIR:-/tmp} in
+*[!A-Za-z0-9/._-]*) work=$(mktemp -d /tmp/pelquin-rpm.XXXXXX) ;;
+*) work=$(mktemp -d) ;;
+esac
 trap 'rm -rf "$work"' EXIT
 cpack -G RPM --config "$build/CPackConfig.cmake" -B "$work/out" >/dev/null
-rpm=$(ls "$work"/out/pelquin-*.rpm)
+rpm=$work/out/pelquin-1.0.0-1.$arch.rpm
+[ -f "$rpm" ] || fail "no $(basename "$rpm"):" "$(ls "$work/out")"
 echo "package: $(basename "$rpm"), $(stat -c %s "$rpm") bytes"
+[ "$(rpm -qp --qf '%{ARCH}' "$rpm")" = "$arch" ] || fail "not labelled $arch"
+
+# rpm marks the libraries of a 64-bit program with (64bit).
+case $class in
+ELF64) bits='()(64bit)' ;;
+*) bits='' ;;
+esac
 requires=$(rpm -qp --requires "$rpm")
 echo "$requires"
-for needed in 'libodbc.so.2()(64bit)' 'libc.so.6()(64bit)'; do
-    echo "$requires" | grep -qxF "$needed" || { echo "does not require $needed"; exit 1; }
+for needed in "libodbc.so.2$bits" "libc.so.6$bits"; do
+    echo "$requires" | grep -qxF "$needed" || fail "does not require $needed"
 done
-files=$(rpm -qpl "$rpm")
-expected=$(printf '%s\n' /usr/bin/pelquin /usr/share/doc/pelquin /usr/share/doc/pelquin/changelog.gz \
-    /usr/share/doc/pelquin/copyright /usr/share/man/man1/pelquin.1.gz)
-[ "$files" = "$expected" ] || { echo "unexpected files:"; echo "$files"; exit 1; }
+if [ -z "$bits" ] && echo "$requires" | grep -qF '(64bit)'; then
+    fail "a 32-bit program that requires 64-bit libraries"
+fi
+
+# Every file with its mode and owner: folders 0755, the program 0755, the
+# rest 0644, all root's.
+files=$(rpm -qp --qf '[%{FILEMODES:perms} %{FILEUSERNAME}:%{FILEGROUPNAME} %{FILENAMES}\n]' "$rpm")
+expected=$(
+    cat <<'EOF'
+-rwxr-xr-x root:root /usr/bin/pelquin
+drwxr-xr-x root:root /usr/share/doc/pelquin
+-rw-r--r-- root:root /usr/share/doc/pelquin/changelog.gz
+-rw-r--r-- root:root /usr/share/doc/pelquin/copyright
+drwxr-xr-x root:root /usr/share/licenses/pelquin
+-rw-r--r-- root:root /usr/share/licenses/pelquin/LICENSE
+-rw-r--r-- root:root /usr/share/man/man1/pelquin.1.gz
+EOF
+)
+[ "$files" = "$expected" ] || fail "unexpected files:" "$files"
+licences=$(rpm -qpL "$rpm")
+[ "$licences" = /usr/share/licenses/pelquin/LICENSE ] || fail "unexpected licence files:" "$licences"
+
 mkdir "$work/root"
 (cd "$work/root" && rpm2cpio "$rpm" | cpio -idm --quiet)
-out=$(ODBCSYSINI="$examples" ODBCINI="$examples/user.ini" "$work/root/usr/bin/pelquin" -b 2>/dev/null)
-[ "$out" = "$(printf 'notes\nreports\ninventory\nledger')" ] || { echo "unexpected listing:"; echo "$out"; exit 1; }
-report=$(rpmlint -c "$lint_config" "$rpm" 2>&1 || true)
+cmp "$work/root/usr/share/licenses/pelquin/LICENSE" "$source/LICENSE"
+program=$work/root/usr/bin/pelquin
+header=$(readelf -h "$program")
+echo "$header" | grep -q "Class: *$class\$" || fail "not $class:" "$header"
+echo "$header" | grep -q "Machine: *$machine\$" || fail "not $machine:" "$header"
+# shellcheck disable=SC2086 # the launcher is a command and its options
+out=$(ODBCSYSINI="$examples" ODBCINI="$examples/user.ini" $launcher "$program" -b 2>/dev/null)
+[ "$out" = "$(printf 'notes\nreports\ninventory\nledger')" ] || fail "unexpected listing:" "$out"
+
+# rpmlint exits 0 when it finds no error, 64 for errors, and otherwise when
+# it could not check the package; the report names the configuration it
+# read. The warnings accepted: no-url-tag, since pelquin has no home page to
+# name; no-manual-page-for-binary, since rpmlint 2.4 keeps the manual pages'
+# section number in place of their name and so reports every program (the
+# file list above holds the manual page).
+command -v rpmlint >/dev/null || fail "rpmlint not found"
+status=0
+report=$(rpmlint -c "$lint_config" "$rpm" 2>&1) || status=$?
 echo "$report"
-if echo "$report" | grep -q ': E: '; then exit 1; fi
+case $status in
+0) ;;
+64) fail "rpmlint found errors" ;;
+*) fail "rpmlint could not check the package (status $status)" ;;
+esac
+echo "$report" | grep -qF "$lint_config" || fail "rpmlint did not read $lint_config"
+echo "$report" | grep -q '^ *1 packages and 0 specfiles checked' || fail "rpmlint checked no package"
+warnings=$(echo "$report" | grep ': W: ' |
+    grep -v -e ': W: no-url-tag$' -e ': W: no-manual-page-for-binary pelquin$' || true)
+[ -z "$warnings" ] || fail "rpmlint warnings:" "$warnings"
 echo ok

@@ -45,6 +45,7 @@ Target readTarget() {
     t.stdbufPreload = values["stdbuf_preload"];
     t.iodbc = values["driver_manager"] == "iODBC";
     t.memcheck = values["memcheck"] == "1";
+    t.emulated = values["emulated"] == "1";
     if (values.count("model_cases"))
         t.modelCases = atoi(values["model_cases"].c_str());
     return t;
@@ -58,14 +59,21 @@ ProcessResult runProgram(const std::string& program, const std::vector<std::stri
     if (options.unprivileged && geteuid() == 0)
         request.argv = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
     request.argv.insert(request.argv.end(), target().launcher.begin(), target().launcher.end());
-    request.argv.push_back(program);
-    request.argv.insert(request.argv.end(), args.begin(), args.end());
     if (!target().winePrefix.empty()) {
         env.push_back({"WINEPREFIX", target().winePrefix});
         env.push_back({"WINEDEBUG", "-all"});
     }
     env.insert(env.end(), options.env.begin(), options.env.end());
-    request.setEnv = env;
+    for (const auto& [name, value] : env) {
+        // The host's loader would try a foreign preload on the emulator and
+        // say so on standard error: the loader's variables go to the guest.
+        if (target().emulated && name.rfind("LD_", 0) == 0)
+            request.argv.insert(request.argv.end(), {"-E", name + "=" + value});
+        else
+            request.setEnv.push_back({name, value});
+    }
+    request.argv.push_back(program);
+    request.argv.insert(request.argv.end(), args.begin(), args.end());
     request.unsetEnv = {"ODBCSYSINI",     "ODBCINI",           "ODBCINSTINI",  "SYSODBCINI",
                         "SYSODBCINSTINI", "FAKE_ODBC_FIXTURE", "FAKE_ODBC_LOG"};
     request.workingDirectory = options.workingDirectory;

@@ -22,6 +22,7 @@ struct Target {
     std::string stdbufPreload; // coreutils' libstdbuf.so; empty if none
     bool iodbc = false;        // the real driver manager is iODBC, not unixODBC
     bool memcheck = false;     // every run is under valgrind's memcheck
+    bool emulated = false;     // the launcher is qemu-user, itself a host program
 };
 
 const Target& target();

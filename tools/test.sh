@@ -1,7 +1,8 @@
 #!/bin/sh
 # Sets up, builds and tests every build of pelquin: the native one, the
-# Windows ones under Wine, the one linked to iODBC, and the native one again
-# under the sanitizers.
+# Linux ones for i386 and arm64 (the latter under qemu-aarch64), the Windows
+# ones under Wine, the one linked to iODBC, and the native one again under
+# the sanitizers.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -9,11 +10,11 @@ sh tools/setup.sh test
 jobs=$(nproc)
 
 # Every build first: the native tree's tests run the others too.
-for preset in win32 win64 iodbc; do
+for preset in win32 win64 iodbc linux-i686 linux-arm64; do
     cmake --preset $preset >/dev/null
     cmake --build --preset $preset -j "$jobs"
 done
-cmake --preset native -DPELQUIN_WINDOWS_TESTS=ON >/dev/null
+cmake --preset native -DPELQUIN_WINDOWS_TESTS=ON -DPELQUIN_LINUX_CROSS_TESTS=ON >/dev/null
 cmake --build --preset native -j "$jobs"
 ctest --preset native -j "$jobs"
 ctest --preset iodbc -j "$jobs"

@@ -1,0 +1,41 @@
+#!/bin/sh
+# The package checks of the native tree fail, for the reason they give,
+# when their linter cannot run, says nothing, or has no configuration: a
+# package that was never linted is no pass.
+# Usage: check_lint_guards.sh BUILD SOURCE
+set -eu
+build=$1 source=$2
+stubs=$(mktemp -d)
+trap 'rm -rf "$stubs"' EXIT
+mkdir "$stubs/broken" "$stubs/silent" "$stubs/none"
+for linter in lintian rpmlint; do
+    printf '#!/bin/sh\necho "cannot start" >&2\nexit 2\n' >"$stubs/broken/$linter"
+    printf '#!/bin/sh\nexit 0\n' >"$stubs/silent/$linter"
+    chmod 755 "$stubs/broken/$linter" "$stubs/silent/$linter"
+done
+machine="Advanced Micro Devices X86-64"
+deb() { sh "$source/tests/check_deb.sh" "$build" "$source/examples" amd64 ELF64 "$machine"; }
+rpm() { sh "$source/tests/check_rpm.sh" "$build" "$source" "$1" x86_64 ELF64 "$machine"; }
+# Runs the rest of its arguments with the stubs of a folder first on PATH;
+# they must fail with the message given.
+fails_with() {
+    message=$1 folder=$2
+    shift 2
+    status=0
+    out=$(
+        PATH=$stubs/$folder:$PATH
+        "$@" 2>&1
+    ) || status=$?
+    if [ "$status" -eq 0 ] || ! echo "$out" | grep -qF "$message"; then
+        echo "expected a failure with \"$message\", got status $status:"
+        echo "$out"
+        exit 1
+    fi
+    echo "failed as it should: $message"
+}
+config=$source/packaging/rpmlint.toml
+fails_with "lintian could not check the package (status 2)" broken deb
+fails_with "rpmlint could not check the package (status 2)" broken rpm "$config"
+fails_with "rpmlint did not read $config" silent rpm "$config"
+fails_with "no rpmlint configuration $stubs/missing.toml" none rpm "$stubs/missing.toml"
+echo ok
