@@ -11,8 +11,10 @@
 set -eu
 mode=$1 build=$(realpath "$2") win32=$(realpath "$3") win64=$(realpath "$4") version=$5
 work=$(mktemp -d)
+# Ends the server of this test's own prefix alone, once there is one.
+prefix=
 cleanup() {
-    if [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ]; then wineserver -k 2>/dev/null || true; fi
+    if [ -n "$prefix" ]; then WINEPREFIX=$prefix wineserver -k 2>/dev/null || true; fi
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -116,7 +118,8 @@ else
     folder='C:\Program Files (x86)\pelquin' unix_folder="Program Files (x86)/pelquin"
     programs="pelquin32.exe" files="LICENSE.txt README.txt pelquin32.exe"
 fi
-export WINEPREFIX="$work/prefix" WINEDEBUG=-all
+prefix=$work/prefix
+export WINEPREFIX="$prefix" WINEDEBUG=-all
 WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i </dev/null >/dev/null 2>&1
 # One server for the prefix until the end, holding none of the test's output.
 wineserver -w 2>/dev/null || true
