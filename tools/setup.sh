@@ -8,7 +8,7 @@ purpose=${1:-run}
 
 run_packages="cmake make g++ unixodbc-dev odbcinst libsqliteodbc odbc-postgresql"
 cross_packages="g++-i686-linux-gnu g++-aarch64-linux-gnu unixodbc-dev:i386 libodbc2:i386
-  unixodbc-dev:arm64 libodbc2:arm64 wixl msitools"
+  unixodbc-dev:arm64 libodbc2:arm64 wixl msitools faketime"
 test_packages="$run_packages $cross_packages libiodbc2 libgtest-dev mingw-w64 wine wine64 wine32:i386
   binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 valgrind clang libclang-rt-14-dev qemu-user
   libstdc++6:i386 libstdc++6:arm64 groff-base dpkg-dev lintian unzip rpm rpmlint cpio python3 git libxml2-utils"

@@ -1,0 +1,93 @@
+#!/bin/sh
+# Makes the two Windows installers from the two cross-built programs:
+#
+#     sh build.sh WIN32_EXE WIN64_EXE VERSION OUTPUT_DIR
+#
+# writes OUTPUT_DIR/pelquin-VERSION-x64.msi (both programs, into Program
+# Files\pelquin) and pelquin-VERSION-x86.msi (the 32-bit one, into Program
+# Files (x86)\pelquin on 64-bit Windows), each with README.txt and
+# LICENSE.txt, and each adding its folder to the system PATH.
+#
+# The same inputs give the same bytes: every date is SOURCE_DATE_EPOCH (or,
+# when it is unset, the time of the source tree's last commit; without
+# either this fails), and the package code is derived from the version, the
+# architecture and the files.
+set -eu
+if [ $# -ne 4 ]; then
+    echo "usage: build.sh WIN32_EXE WIN64_EXE VERSION OUTPUT_DIR" >&2
+    exit 2
+fi
+win32=$1 win64=$2 version=$3 output=$4
+here=$(cd "$(dirname "$0")" && pwd)
+top=$(cd "$here/../.." && pwd)
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+    SOURCE_DATE_EPOCH=$(git -C "$top" log -1 --format=%ct 2>/dev/null) || SOURCE_DATE_EPOCH=
+    if [ -z "$SOURCE_DATE_EPOCH" ]; then
+        echo "build.sh: set SOURCE_DATE_EPOCH (no git commit to take the time from)" >&2
+        exit 2
+    fi
+fi
+for tool in wixl msibuild faketime python3; do
+    command -v $tool >/dev/null || { echo "build.sh: $tool is missing (sh tools/setup.sh release)" >&2; exit 2; }
+done
+stamp=$(date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S')
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$output"
+
+# The files as they are installed, each dated SOURCE_DATE_EPOCH, since the
+# cabinet stores their times. Windows' readers want CR LF.
+stage=$work/stage
+mkdir "$stage"
+cp "$win32" "$stage/pelquin32.exe"
+cp "$win64" "$stage/pelquin64.exe"
+sed 's/$/\r/' "$here/../windows-readme.txt" >"$stage/README.txt"
+sed 's/$/\r/' "$top/LICENSE" >"$stage/LICENSE.txt"
+chmod 644 "$stage"/*
+touch -d "@$SOURCE_DATE_EPOCH" "$stage"/*
+
+# Writes the system PATH: appends the folder on install ([~] stands for the
+# value already there) and takes out just that part on removal (=, - and *:
+# set on install, remove on removal, in the machine's environment).
+cat >"$work/Environment.idt" <<'END'
+Environment	Name	Value	Component_
+s72	l255	L255	s72
+Environment	Environment
+PathEntry	*=-PATH	[~];[INSTALLDIR]	Programs
+END
+
+build() { # ARCH TEMPLATE UPGRADE_CODE COMPONENT_CODE PROGRAM_FILES WIN64 FILES...
+    arch=$1 template=$2 upgrade=$3 component=$4 folder=$5 win64bit=$6
+    shift 6
+    msi=$output/pelquin-$version-$arch.msi
+    # A later version has another product code, which MajorUpgrade needs;
+    # the package code changes with every change of what the package holds.
+    hash=$(cd "$stage" && cat "$here/pelquin.wxs" "$work/Environment.idt" "$@" | sha256sum | cut -c1-64)
+    codes=$(python3 -c 'import sys, uuid
+upgrade = uuid.UUID(sys.argv[1])
+print(str(uuid.uuid5(upgrade, "product " + sys.argv[2])).upper())
+print(str(uuid.uuid5(upgrade, "package " + sys.argv[2] + " " + sys.argv[3])).upper())' \
+        "$upgrade" "$version" "$hash")
+    product=$(echo "$codes" | sed -n 1p)
+    package=$(echo "$codes" | sed -n 2p)
+    # wixl and msibuild date the package by the clock, and the cabinet's
+    # times are read in the local zone.
+    # wixl takes the files' paths relative to where it runs.
+    (cd "$work" && TZ=UTC faketime -f "$stamp" wixl -a "$arch" -D Arch="$arch" \
+        -D Version="$version" -D ProductCode="$product" -D UpgradeCode="$upgrade" \
+        -D ComponentCode="$component" -D ProgramFiles="$folder" -D Win64="$win64bit" \
+        -D Stage=stage -o "$work/$arch.msi" "$here/pelquin.wxs")
+    # wixl knows no Environment element, and sets no package code of ours.
+    TZ=UTC faketime -f "$stamp" msibuild "$work/$arch.msi" -i "$work/Environment.idt" \
+        -q "INSERT INTO InstallExecuteSequence (Action, Sequence) VALUES ('RemoveEnvironmentStrings', 3300)" \
+        -q "INSERT INTO InstallExecuteSequence (Action, Sequence) VALUES ('WriteEnvironmentStrings', 5200)" \
+        -s "pelquin $version: ODBC data sources whose driver is installed" "pelquin developers" \
+        "$template" "{$package}"
+    cp "$work/$arch.msi" "$msi"
+    echo "$msi"
+}
+# Templates as wixl writes them: msiexec refuses x86;1033 (1633).
+build x64 "x64;1033" B5CB0C6B-9935-4B5A-96DA-C044DFD803ED 796B91A3-8D93-433E-BC31-7ED1DE633207 \
+    ProgramFiles64Folder yes pelquin64.exe pelquin32.exe README.txt LICENSE.txt
+build x86 "Intel;1033" 95F0E22A-E407-445F-869A-DB31EFBD240A 8820519F-D41C-4D2A-A238-667AB48719DB \
+    ProgramFilesFolder no pelquin32.exe README.txt LICENSE.txt
