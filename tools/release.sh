@@ -29,13 +29,16 @@ if [ -e .git ]; then
     commit=$(git rev-parse HEAD)
     commit_time=$(git log -1 --format=%ct)
     git diff --quiet HEAD -- ||
-        echo "release.sh: the tree has changes that are not committed: this is not the release of $commit" >&2
+        echo "release.sh: the tree has changes that are not committed:" \
+            "this is not the release of $commit" >&2
 else
     from_git=0
     commit=$(sed -n 's/^commit=//p' packaging/source-commit)
     commit_time=$(sed -n 's/^time=//p' packaging/source-commit)
     case $commit in
-    *[!0-9a-f]* | "") fail "no git history here, and packaging/source-commit names no commit: run this in a clone or in an unpacked release tarball" ;;
+    *[!0-9a-f]* | "")
+        fail "no git history here, and packaging/source-commit names no commit:" \
+            "run this in a clone or in an unpacked release tarball" ;;
     esac
 fi
 epoch_given=""
@@ -135,5 +138,6 @@ if [ $from_git = 1 ]; then
 else
     step check python3 tests/check_release.py --from-tarball $epoch_given dist "$top" "$pack"
 fi
+tail -n 1 "$logs/check.log"
 echo "SHA256SUMS:"
 cat dist/SHA256SUMS
