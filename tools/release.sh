@@ -53,7 +53,7 @@ esac
 
 # Nothing of the builder's environment goes into the build but what is set here.
 export SOURCE_DATE_EPOCH TZ=UTC LC_ALL=C.UTF-8
-unset LANG LANGUAGE LOCPATH CFLAGS CXXFLAGS CPPFLAGS LDFLAGS RCFLAGS GZIP
+unset LANG LANGUAGE CFLAGS CXXFLAGS CPPFLAGS LDFLAGS RCFLAGS GZIP
 umask 022
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
