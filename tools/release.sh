@@ -6,10 +6,12 @@
 # run: SOURCE_DATE_EPOCH is the commit's time unless it is set, and the
 # build's own time zone, umask and locale are fixed.
 #
-# In an unpacked source tarball, where there is no git history, the commit
-# and its time come from packaging/source-commit; such a release makes every
-# artifact but the tarball itself, and its build record and SHA256SUMS cover
-# what it made.
+# In a clone, the release is of the commit alone, built from its source
+# tarball unpacked in build/release/source: changes not committed are not in
+# it. In an unpacked source tarball, where there is no git history, it is
+# built in place, and the commit and its time come from
+# packaging/source-commit; such a release makes every artifact but the
+# tarball itself, and its build record and SHA256SUMS cover what it made.
 #
 # Prints a line for each artifact and the checksums; when a step fails, its
 # log.
@@ -29,8 +31,8 @@ if [ -e .git ]; then
     commit=$(git rev-parse HEAD)
     commit_time=$(git log -1 --format=%ct)
     git diff --quiet HEAD -- ||
-        echo "release.sh: the tree has changes that are not committed:" \
-            "this is not the release of $commit" >&2
+        echo "release.sh: the tree has changes that are not committed; the release is of" \
+            "commit $commit alone" >&2
 else
     from_git=0
     commit=$(sed -n 's/^commit=//p' packaging/source-commit)
@@ -58,7 +60,7 @@ umask 022
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
 rm -rf build/release dist
-logs=build/release/logs
+logs=$top/build/release/logs
 mkdir -p "$logs" dist
 # rpmbuild takes no path with a space, so CPack works in a folder of its own.
 pack=$(mktemp -d /tmp/pelquin-release.XXXXXX)
@@ -76,25 +78,35 @@ step() {
 }
 
 made() {
-    echo "dist/$1: $(wc -c <"dist/$1") bytes"
+    echo "dist/$1: $(wc -c <"$top/dist/$1") bytes"
 }
 
-for preset in release-win32 release-win64 release-native; do
-    step "configure-$preset" cmake --preset $preset
-done
-step build-win32 cmake --build --preset release-win32 -j "$jobs" --target pelquin
-step build-win64 cmake --build --preset release-win64 -j "$jobs" --target pelquin
-step build-native cmake --build --preset release-native -j "$jobs" --target pelquin manual windows_zip
-
+# The release is built from its source tarball, unpacked, where every file
+# is as the commit has it, dated the commit's time; outside git, from this
+# tree, the unpacked tarball.
 if [ $from_git = 1 ]; then
     tarball=pelquin-$version.tar.gz
     # git's own tar umask is 002; gzip records no name and no time.
     step tarball sh -c 'git -c tar.umask=0022 archive --format=tar --prefix="pelquin-$1/" HEAD |
         gzip -9 -n >"dist/$2"' sh "$version" "$tarball"
     made "$tarball"
+    source=$top/build/release/source
+    mkdir "$source"
+    step unpack tar -xzf "dist/$tarball" -C "$source" --strip-components=1
+else
+    source=$top
 fi
+
+cd "$source"
+for preset in release-win32 release-win64 release-native; do
+    step "configure-$preset" cmake --preset $preset
+done
+step build-win32 cmake --build --preset release-win32 -j "$jobs" --target pelquin
+step build-win64 cmake --build --preset release-win64 -j "$jobs" --target pelquin
+step build-native cmake --build --preset release-native -j "$jobs" --target pelquin manual windows_zip
 step packages cpack -G "DEB;RPM" --config build/release/native/CPackConfig.cmake -B "$pack"
-for artifact in "$pack"/*.deb "$pack"/*.rpm build/release/native/*.zip; do
+cd "$top"
+for artifact in "$pack"/*.deb "$pack"/*.rpm "$source"/build/release/native/*.zip; do
     cp "$artifact" dist/
     made "$(basename "$artifact")"
 done
