@@ -4,8 +4,8 @@
 # made a few seconds apart, and a third time from the first build's source
 # tarball, unpacked, without git. The builds differ in every input that could
 # leak into them: folder (the second's path has a space and a non-ASCII
-# letter, in a folder of mode 0700), file times, time zone, locale, umask,
-# and, as root, host name and user. Each release is checked by
+# letter, in a folder of mode 0700), file times (before the commit's time
+# and after it), time zone, locale, umask, and, as root, host name and user. Each release is checked by
 # check_release.py; every artifact of the two git builds must be the same
 # bytes, and every artifact of the tarball build the same as theirs.
 #
@@ -88,6 +88,10 @@ release='echo "user $(id -un), host $(hostname), umask $(umask), TZ $TZ ($(date 
     "LC_ALL ${LC_ALL:-unset}, LANG $LANG, decimal point \"$(locale decimal_point)\", in $PWD" &&
     exec env -u SOURCE_DATE_EPOCH sh tools/release.sh'
 (umask 022 && git clone -q "$work/source.bundle" "$one" -b release)
+# The first clone's files dated a day before the commit, the second's after
+# it: rpm moves a later time back to SOURCE_DATE_EPOCH, but keeps an earlier.
+day_before=@$(($(git -C "$one" log -1 --format=%ct) - 86400))
+(cd "$one" && git ls-files -z | xargs -0 touch -h -d "$day_before")
 (umask 022 && env -u LC_ALL TZ=Asia/Kathmandu LOCPATH="$locales" LANG=fr_FR.UTF-8 \
     sh -c 'cd "$1" && eval "$2"' sh "$one" "$release" >"$work/one.log" 2>&1) &
 first=$!
