@@ -64,7 +64,9 @@ logs=$top/build/release/logs
 mkdir -p "$logs" dist
 # rpmbuild takes no path with a space, so CPack works in a folder of its own.
 pack=$(mktemp -d /tmp/pelquin-release.XXXXXX)
-trap 'rm -rf "$pack"' EXIT
+# A release that failed leaves no dist/, so that no part of it passes for
+# the whole.
+trap 'status=$?; rm -rf "$pack"; [ $status -eq 0 ] || rm -rf "$top/dist"' EXIT
 
 # step NAME COMMAND...: runs the command with its output in NAME's log.
 step() {
@@ -87,8 +89,9 @@ made() {
 if [ $from_git = 1 ]; then
     tarball=pelquin-$version.tar.gz
     # git's own tar umask is 002; gzip records no name and no time.
-    step tarball sh -c 'git -c tar.umask=0022 archive --format=tar --prefix="pelquin-$1/" HEAD |
-        gzip -9 -n >"dist/$2"' sh "$version" "$tarball"
+    step tarball git -c tar.umask=0022 archive --format=tar --prefix="pelquin-$version/" \
+        -o build/release/source.tar HEAD
+    step compress sh -c 'gzip -9 -n -c build/release/source.tar >"dist/$1"' sh "$tarball"
     made "$tarball"
     source=$top/build/release/source
     mkdir "$source"
