@@ -335,6 +335,8 @@ def main():
         sys.exit(__doc__)
     dist, forbidden = args[0], [a for a in args[1:] if a]
     version = tree_version()
+    if not os.path.isdir(dist):
+        sys.exit(f"check_release: no folder {dist}")
     artifacts = sorted(os.listdir(dist))
     try:
         record_name = f"pelquin-{version}.buildinfo"

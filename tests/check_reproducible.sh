@@ -17,7 +17,8 @@
 set -eu
 src=$(cd "$1" && pwd -P)
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
+# In /tmp, which every account can pass through, whatever TMPDIR says.
+work=$(mktemp -d /tmp/pelquin-reproducible.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 chmod 0711 "$work"
 
@@ -72,12 +73,19 @@ two="$work/sp ace é/pelquin"
 mkdir -m 0700 "$(dirname "$two")"
 as_second=()
 if [ "$(id -u)" -eq 0 ]; then
-    # Another account, owning its clone, on another host name.
+    # Another account, owning its clone, on another host name where the
+    # system lets a namespace of its own have one.
     second_user=nobody
     chown "$second_user:" "$(dirname "$two")"
-    as_second=(unshare --uts sh -c 'hostname pelquin-second-host && exec "$@"' sh
-        setpriv --reuid="$second_user" --regid="$(id -g "$second_user")" --clear-groups --)
-    echo "first build: user $(id -un), host $(hostname); second: user $second_user, host pelquin-second-host"
+    second_host=$(hostname)
+    if unshare --uts sh -c 'hostname pelquin-second-host' 2>/dev/null; then
+        second_host=pelquin-second-host
+        as_second=(unshare --uts sh -c 'hostname pelquin-second-host && exec "$@"' sh)
+    fi
+    as_second+=(setpriv --reuid="$second_user" --regid="$(id -g "$second_user")" --clear-groups --)
+    echo "first build: user $(id -un), host $(hostname); second: user $second_user, host $second_host"
+    [ "$second_host" != "$(hostname)" ] ||
+        echo "no UTS namespace to be had: both builds run on host $(hostname) (host name not varied)"
 else
     echo "not root: both builds run as $(id -un) on host $(hostname) (user and host name not varied)"
 fi
@@ -97,8 +105,9 @@ day_before=@$(($(git -C "$one" log -1 --format=%ct) - 86400))
 first=$!
 sleep 3
 (umask 077 && env TZ=Pacific/Chatham LOCPATH="$locales" LANG=de_DE.UTF-8 LC_ALL=de_DE.UTF-8 \
-    HOME="$(dirname "$two")" "${as_second[@]}" sh -c 'git clone -q "$1" "$2" -b release && cd "$2" && eval "$3"' \
-        sh "$work/source.bundle" "$two" "$release" >"$work/second.log" 2>&1) &
+    HOME="$(dirname "$two")" "${as_second[@]}" \
+    sh -c 'git clone -q "$1" "$2" -b release && cd "$2" && eval "$3"' \
+    sh "$work/source.bundle" "$two" "$release" >"$work/second.log" 2>&1) &
 second=$!
 status=0
 wait $first || { echo "the first build failed:"; cat "$work/one.log"; status=1; }
@@ -148,7 +157,7 @@ same() {
         diff <(unzip -Z -v "$1") <(unzip -Z -v "$2") | head -40 || true ;;
     *.tar.gz)
         diff <(tar -tvzf "$1") <(tar -tvzf "$2") | head -40 || true ;;
-    SHA256SUMS | *.buildinfo)
+    *SHA256SUMS | *-sums | *buildinfo)
         diff "$1" "$2" || true ;;
     esac
     cmp -l "$1" "$2" | head -20 || true
