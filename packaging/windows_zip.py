@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Makes the Windows zip from the two cross-built programs:
+"""Makes the Windows zip from the two cross-built programs, with the readme
+and the licence:
 
     python3 windows_zip.py WIN32_EXE WIN64_EXE VERSION OUTPUT_DIR
 
@@ -21,9 +22,12 @@ def main():
     # A zip's dates cannot go before 1980.
     stamp = time.gmtime(max(epoch, 315532800))[:6]
     name = f"pelquin-{version}-windows"
-    with open(os.path.join(HERE, "windows-readme.txt"), encoding="utf-8") as f:
-        readme = f.read().replace("\n", "\r\n").encode("utf-8")  # Windows readers want CR LF
-    entries = [("README.txt", readme, 0o644)]
+    entries = []
+    # Windows readers want CR LF.
+    for entry, source in (("README.txt", os.path.join(HERE, "windows-readme.txt")),
+                          ("LICENSE.txt", os.path.join(HERE, os.pardir, "LICENSE"))):
+        with open(source, encoding="utf-8") as f:
+            entries.append((entry, f.read().replace("\n", "\r\n").encode("utf-8"), 0o644))
     for program, bits in ((win32, 32), (win64, 64)):
         with open(program, "rb") as f:
             entries.append((f"pelquin{bits}.exe", f.read(), 0o755))

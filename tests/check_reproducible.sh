@@ -1,61 +1,190 @@
 #!/bin/bash
-# Builds the release twice from copies of the source tree, in folders of
-# different names, a few seconds apart, with a different time zone, umask
-# and locale, and fails unless every artifact is the same bytes. Where they
-# differ it shows where: with diffoscope if it is installed, otherwise part
-# by part.
+# Builds the release twice, the README's way (a git clone, tools/release.sh,
+# no SOURCE_DATE_EPOCH given), from two clones of the source tree's state
+# made a few seconds apart, and a third time from the first build's source
+# tarball, unpacked, without git. The builds differ in every input that could
+# leak into them: folder (the second's path has a space and a non-ASCII
+# letter, in a folder of mode 0700), file times (before the commit's time
+# and after it), time zone, locale, umask, and, as root, host name and user. Each release is checked by
+# check_release.py; every artifact of the two git builds must be the same
+# bytes, and every artifact of the tarball build the same as theirs.
+#
+# The state built is the tree's commit, with the changes to tracked files and
+# the untracked files that .gitignore does not exclude: what the tree would
+# hold once committed.
+#
+#     check_reproducible.sh SOURCE_TREE
 set -eu
-src=$1
-work=$(mktemp -d)
+src=$(cd "$1" && pwd -P)
+here=$(cd "$(dirname "$0")" && pwd)
+# In /tmp, which every account can pass through, whatever TMPDIR says.
+work=$(mktemp -d /tmp/pelquin-reproducible.XXXXXX)
 trap 'rm -rf "$work"' EXIT
-epoch=$(git -C "$src" log -1 --format=%ct)
-copy() {
-    mkdir -p "$1"
-    (cd "$src" && git ls-files -co --exclude-standard | while read -r f; do
-        [ -f "$f" ] && mkdir -p "$1/$(dirname "$f")" && cp -p "$f" "$1/$f"
-    done)
-}
-copy "$work/one"
-copy "$work/second/tree"
-(cd "$work/one" && TZ=UTC LC_ALL=C umask 022 &&
-    SOURCE_DATE_EPOCH=$epoch sh tools/release.sh >"$work/one.log" 2>&1) &
+chmod 0711 "$work"
+
+version=$(sed -n 's/^project(pelquin VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt")
+export GIT_AUTHOR_NAME=pelquin GIT_AUTHOR_EMAIL=pelquin@example.org
+export GIT_COMMITTER_NAME=pelquin GIT_COMMITTER_EMAIL=pelquin@example.org
+
+# The tree's state as a commit in a repository of the test's own, made with
+# an index of its own so that the tree's index and branch stay as they are.
+git init -q --bare "$work/source.git"
+if [ "$(git -C "$src" rev-parse --show-toplevel 2>/dev/null)" = "$src" ]; then
+    cp "$(git -C "$src" rev-parse --absolute-git-dir)/index" "$work/index"
+    GIT_INDEX_FILE=$work/index git -C "$src" add -A
+    tree=$(GIT_INDEX_FILE=$work/index git -C "$src" write-tree)
+    commit=$(git -C "$src" rev-parse HEAD)
+    if [ "$tree" = "$(git -C "$src" rev-parse 'HEAD^{tree}')" ]; then
+        echo "building commit $commit"
+    else
+        commit=$(echo "the working tree" | git -C "$src" commit-tree "$tree" -p "$commit")
+        echo "building the working tree as commit $commit (on $(git -C "$src" rev-parse --short HEAD))"
+    fi
+    git -C "$src" push -q "$work/source.git" "$commit:refs/heads/release"
+else
+    # A copy without git history: its files, less what .gitignore excludes.
+    export GIT_DIR=$work/source.git GIT_WORK_TREE=$src GIT_INDEX_FILE=$work/index
+    git add -A
+    commit=$(echo "the tree" | git commit-tree "$(git write-tree)")
+    git update-ref refs/heads/release "$commit"
+    unset GIT_DIR GIT_WORK_TREE GIT_INDEX_FILE
+    echo "building $src, which has no git history, as commit $commit"
+fi
+# Clones come from a bundle, a plain file that any user can read.
+git -C "$work/source.git" bundle create -q "$work/source.bundle" release
+chmod 0644 "$work/source.bundle"
+
+# Real locales, built here, so that no build runs in C by accident.
+locales=$work/locales
+mkdir "$locales"
+for name in fr_FR de_DE; do
+    localedef -i $name -f UTF-8 "$locales/$name.UTF-8" 2>"$work/localedef.log" ||
+        { cat "$work/localedef.log"; exit 1; }
+done
+chmod -R a+rX "$locales"
+for name in fr_FR de_DE; do
+    point=$(LOCPATH=$locales LC_ALL=$name.UTF-8 locale decimal_point 2>"$work/locale.log")
+    [ "$point" = "," ] && [ ! -s "$work/locale.log" ] ||
+        { echo "the locale $name.UTF-8 did not take:"; cat "$work/locale.log"; exit 1; }
+done
+
+one=$work/one
+two="$work/sp ace é/pelquin"
+mkdir -m 0700 "$(dirname "$two")"
+as_second=()
+if [ "$(id -u)" -eq 0 ]; then
+    # Another account, owning its clone, on another host name where the
+    # system lets a namespace of its own have one.
+    second_user=nobody
+    chown "$second_user:" "$(dirname "$two")"
+    second_host=$(hostname)
+    if unshare --uts sh -c 'hostname pelquin-second-host' 2>/dev/null; then
+        second_host=pelquin-second-host
+        as_second=(unshare --uts sh -c 'hostname pelquin-second-host && exec "$@"' sh)
+    fi
+    as_second+=(setpriv --reuid="$second_user" --regid="$(id -g "$second_user")" --clear-groups --)
+    echo "first build: user $(id -un), host $(hostname); second: user $second_user, host $second_host"
+    [ "$second_host" != "$(hostname)" ] ||
+        echo "no UTS namespace to be had: both builds run on host $(hostname) (host name not varied)"
+else
+    echo "not root: both builds run as $(id -un) on host $(hostname) (user and host name not varied)"
+fi
+
+# The release in the current folder with no SOURCE_DATE_EPOCH, after a line
+# that says what it runs with.
+release='echo "user $(id -un), host $(hostname), umask $(umask), TZ $TZ ($(date +%z))," \
+    "LC_ALL ${LC_ALL:-unset}, LANG $LANG, decimal point \"$(locale decimal_point)\", in $PWD" &&
+    exec env -u SOURCE_DATE_EPOCH sh tools/release.sh'
+(umask 022 && git clone -q "$work/source.bundle" "$one" -b release)
+# The first clone's files dated a day before the commit, the second's after
+# it: rpm moves a later time back to SOURCE_DATE_EPOCH, but keeps an earlier.
+day_before=@$(($(git -C "$one" log -1 --format=%ct) - 86400))
+(cd "$one" && git ls-files -z | xargs -0 touch -h -d "$day_before")
+(umask 022 && env -u LC_ALL TZ=Asia/Kathmandu LOCPATH="$locales" LANG=fr_FR.UTF-8 \
+    sh -c 'cd "$1" && eval "$2"' sh "$one" "$release" >"$work/one.log" 2>&1) &
 first=$!
 sleep 3
-(cd "$work/second/tree" && umask 077 && TZ=Pacific/Chatham LC_ALL=de_DE.UTF-8 LANG=fr_FR.UTF-8 \
-    SOURCE_DATE_EPOCH=$epoch sh tools/release.sh >"$work/second.log" 2>&1) ||
-    { cat "$work/second.log"; exit 1; }
-wait $first || { cat "$work/one.log"; exit 1; }
-
-a=$work/one/dist b=$work/second/tree/dist
+(umask 077 && env TZ=Pacific/Chatham LOCPATH="$locales" LANG=de_DE.UTF-8 LC_ALL=de_DE.UTF-8 \
+    HOME="$(dirname "$two")" "${as_second[@]}" \
+    sh -c 'git clone -q "$1" "$2" -b release && cd "$2" && eval "$3"' \
+    sh "$work/source.bundle" "$two" "$release" >"$work/second.log" 2>&1) &
+second=$!
 status=0
-for artifact in $(ls "$a"); do
-    ls -l "$a/$artifact" | awk '{print $5, $NF}' | sed "s|$a/||"
-    if cmp -s "$a/$artifact" "$b/$artifact"; then
-        continue
-    fi
-    status=1
-    echo "differs: $artifact"
+wait $first || { echo "the first build failed:"; cat "$work/one.log"; status=1; }
+if [ $status -eq 0 ]; then
+    # The source tarball, unpacked where there is no git, built under yet
+    # another time zone, locale and umask.
+    mkdir "$work/tarball"
+    tar -xzf "$one/dist/pelquin-$version.tar.gz" -C "$work/tarball"
+    tarball_tree=$work/tarball/pelquin-$version
+    (umask 027 && env TZ=America/St_Johns LC_ALL=C sh -c 'cd "$1" && eval "$2"' sh "$tarball_tree" \
+        "$release" >"$work/tarball.log" 2>&1) ||
+        { echo "the build from the tarball failed:"; cat "$work/tarball.log"; status=1; }
+fi
+wait $second || { echo "the second build failed:"; cat "$work/second.log"; status=1; }
+[ $status -eq 0 ] || exit 1
+for log in one second tarball; do
+    echo "$log build: $(head -n 1 "$work/$log.log")"
+done
+
+a=$one/dist b=$two/dist c=$tarball_tree/dist
+# Each release on its own, with every build folder's path forbidden in it.
+for dist in "$a" "$b"; do
+    python3 "$here/check_release.py" "$dist" "$one" "$two" "$tarball_tree" "$work" \
+        pelquin-second-host || status=1
+done
+python3 "$here/check_release.py" --from-tarball "$c" "$one" "$two" "$tarball_tree" "$work" \
+    pelquin-second-host || status=1
+
+# same A B: says whether the artifact A is the same bytes as B, and where not,
+# where they differ.
+same() {
+    cmp -s "$1" "$2" && return 0
+    echo "differs: $(basename "$1") (${1#"$work"/} and ${2#"$work"/})"
     if command -v diffoscope >/dev/null; then
-        diffoscope "$a/$artifact" "$b/$artifact" | head -100 || true
-        continue
+        diffoscope "$1" "$2" | head -100 || true
+        return 1
     fi
-    case $artifact in
-    SHA256SUMS)
-        diff "$a/$artifact" "$b/$artifact" || true
-        continue ;;
+    case $1 in
     *.deb)
         for part in -I -c; do
-            diff <(dpkg-deb $part "$a/$artifact") <(dpkg-deb $part "$b/$artifact") || true
+            diff <(dpkg-deb $part "$1") <(dpkg-deb $part "$2") || true
         done ;;
     *.rpm)
-        diff <(rpm -qp --dump "$a/$artifact") <(rpm -qp --dump "$b/$artifact") || true ;;
+        diff <(rpm -qp --dump "$1") <(rpm -qp --dump "$2") || true
+        diff <(rpm -qp --xml "$1") <(rpm -qp --xml "$2") | head -40 || true ;;
     *.zip)
-        diff <(unzip -Z -v "$a/$artifact") <(unzip -Z -v "$b/$artifact") | head -40 || true ;;
+        diff <(unzip -Z -v "$1") <(unzip -Z -v "$2") | head -40 || true ;;
+    *.tar.gz)
+        diff <(tar -tvzf "$1") <(tar -tvzf "$2") | head -40 || true ;;
+    *SHA256SUMS | *-sums | *buildinfo)
+        diff "$1" "$2" || true ;;
     esac
-    cmp -l "$a/$artifact" "$b/$artifact" | head -20 || true
-done
+    cmp -l "$1" "$2" | head -20 || true
+    return 1
+}
 [ "$(ls "$a")" = "$(ls "$b")" ] || { echo "the two builds made different artifacts"; status=1; }
+for artifact in $(ls "$a"); do
+    same "$a/$artifact" "$b/$artifact" || status=1
+done
+# The tarball build makes no tarball, so its build record and SHA256SUMS
+# lack the tarball's line and hold their own record's.
+buildinfo=pelquin-$version.buildinfo
+for artifact in $(ls "$c"); do
+    case $artifact in
+    "$buildinfo")
+        grep -v " pelquin-$version.tar.gz\$" "$a/$artifact" >"$work/expected-buildinfo"
+        same "$c/$artifact" "$work/expected-buildinfo" || status=1 ;;
+    SHA256SUMS)
+        grep -v -e " pelquin-$version.tar.gz\$" -e " $buildinfo\$" "$a/$artifact" >"$work/expected-sums"
+        grep -v " $buildinfo\$" "$c/$artifact" >"$work/tarball-sums"
+        same "$work/tarball-sums" "$work/expected-sums" || status=1 ;;
+    *)
+        same "$c/$artifact" "$a/$artifact" || status=1 ;;
+    esac
+done
 echo "first build:"; cat "$a/SHA256SUMS"
 echo "second build:"; cat "$b/SHA256SUMS"
-[ $status -eq 0 ] && echo "the two builds are the same bytes"
+echo "build from the tarball:"; cat "$c/SHA256SUMS"
+[ $status -eq 0 ] && echo "the builds are the same bytes, and each release is as it must be"
 exit $status

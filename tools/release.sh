@@ -1,29 +1,158 @@
 #!/bin/sh
-# Builds the release into dist/: the Debian package, the RPM, the Windows zip
-# and SHA256SUMS. Two runs on the same commit give the same bytes, wherever
-# and whenever they run: SOURCE_DATE_EPOCH is the commit's time unless it is
-# set, and the build's own time zone, umask and locale are fixed.
+# Builds the release into dist/: the source tarball, the Debian package, the
+# RPM, the Windows zip, the build record (pelquin-VERSION.buildinfo) and
+# SHA256SUMS, then checks them with tests/check_release.py. Two runs on the
+# same commit give the same bytes, wherever, whenever and by whomever they
+# run: SOURCE_DATE_EPOCH is the commit's time unless it is set, and the
+# build's own time zone, umask and locale are fixed.
+#
+# In a clone, the release is of the commit alone, built from its source
+# tarball unpacked in build/release/source: changes not committed are not in
+# it. In an unpacked source tarball, where there is no git history, it is
+# built in place, and the commit and its time come from
+# packaging/source-commit; such a release makes every artifact but the
+# tarball itself, and its build record and SHA256SUMS cover what it made.
+#
+# Prints a line for each artifact and the checksums; when a step fails, its
+# log.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 sh tools/setup.sh release
-if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
-    SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
+version=$(sed -n 's/^project(pelquin VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+
+fail() {
+    echo "release.sh: $*" >&2
+    exit 1
+}
+
+if [ -e .git ]; then
+    from_git=1
+    commit=$(git rev-parse HEAD)
+    commit_time=$(git log -1 --format=%ct)
+    git diff --quiet HEAD -- ||
+        echo "release.sh: the tree has changes that are not committed; the release is of" \
+            "commit $commit alone" >&2
+else
+    from_git=0
+    commit=$(sed -n 's/^commit=//p' packaging/source-commit)
+    commit_time=$(sed -n 's/^time=//p' packaging/source-commit)
+    case $commit in
+    *[!0-9a-f]* | "")
+        fail "no git history here, and packaging/source-commit names no commit:" \
+            "run this in a clone or in an unpacked release tarball" ;;
+    esac
 fi
+epoch_given=""
+if [ -n "${SOURCE_DATE_EPOCH:-}" ]; then
+    [ "$SOURCE_DATE_EPOCH" = "$commit_time" ] || epoch_given=--epoch-given
+else
+    SOURCE_DATE_EPOCH=$commit_time
+fi
+case $SOURCE_DATE_EPOCH in
+*[!0-9]* | "") fail "SOURCE_DATE_EPOCH is no count of seconds: $SOURCE_DATE_EPOCH" ;;
+esac
+
+# Nothing of the builder's environment goes into the build but what is set here.
 export SOURCE_DATE_EPOCH TZ=UTC LC_ALL=C.UTF-8
-unset LANG LANGUAGE
+unset LANG LANGUAGE CFLAGS CXXFLAGS CPPFLAGS LDFLAGS RCFLAGS GZIP
 umask 022
-jobs=$(nproc)
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
 rm -rf build/release dist
+logs=$top/build/release/logs
+mkdir -p "$logs" dist
+# rpmbuild takes no path with a space, so CPack works in a folder of its own.
+pack=$(mktemp -d /tmp/pelquin-release.XXXXXX)
+# A release that failed leaves no dist/, so that no part of it passes for
+# the whole.
+trap 'status=$?; rm -rf "$pack"; [ $status -eq 0 ] || rm -rf "$top/dist"' EXIT
+
+# step NAME COMMAND...: runs the command with its output in NAME's log.
+step() {
+    name=$1
+    shift
+    "$@" >"$logs/$name.log" 2>&1 || {
+        echo "release.sh: $name failed; its log:" >&2
+        cat "$logs/$name.log" >&2
+        exit 1
+    }
+}
+
+made() {
+    echo "dist/$1: $(wc -c <"$top/dist/$1") bytes"
+}
+
+# The release is built from its source tarball, unpacked, where every file
+# is as the commit has it, dated the commit's time; outside git, from this
+# tree, the unpacked tarball.
+if [ $from_git = 1 ]; then
+    tarball=pelquin-$version.tar.gz
+    # git's own tar umask is 002; gzip records no name and no time.
+    step tarball git -c tar.umask=0022 archive --format=tar --prefix="pelquin-$version/" \
+        -o build/release/source.tar HEAD
+    step compress sh -c 'gzip -9 -n -c build/release/source.tar >"dist/$1"' sh "$tarball"
+    made "$tarball"
+    source=$top/build/release/source
+    mkdir "$source"
+    step unpack tar -xzf "dist/$tarball" -C "$source" --strip-components=1
+else
+    source=$top
+fi
+
+cd "$source"
 for preset in release-win32 release-win64 release-native; do
-    cmake --preset $preset >/dev/null
+    step "configure-$preset" cmake --preset $preset
 done
-cmake --build --preset release-win32 -j "$jobs" --target pelquin >/dev/null
-cmake --build --preset release-win64 -j "$jobs" --target pelquin >/dev/null
-cmake --build --preset release-native -j "$jobs" --target pelquin manual windows_zip >/dev/null
-mkdir dist
-cpack -G "DEB;RPM" --config build/release/native/CPackConfig.cmake -B build/release/packages >/dev/null
-cp build/release/packages/*.deb build/release/packages/*.rpm build/release/native/*.zip dist/
-(cd dist && sha256sum -- *.deb *.rpm *.zip >SHA256SUMS)
+step build-win32 cmake --build --preset release-win32 -j "$jobs" --target pelquin
+step build-win64 cmake --build --preset release-win64 -j "$jobs" --target pelquin
+step build-native cmake --build --preset release-native -j "$jobs" --target pelquin manual windows_zip
+step packages cpack -G "DEB;RPM" --config build/release/native/CPackConfig.cmake -B "$pack"
+cd "$top"
+for artifact in "$pack"/*.deb "$pack"/*.rpm "$source"/build/release/native/*.zip; do
+    cp "$artifact" dist/
+    made "$(basename "$artifact")"
+done
+
+# The build record: what was built, from which commit, with what.
+buildinfo=pelquin-$version.buildinfo
+record() {
+    echo "Format: 1.0"
+    echo "Source: pelquin"
+    echo "Version: $version"
+    echo "Commit: $commit"
+    echo "Source-Date-Epoch: $SOURCE_DATE_EPOCH"
+    echo "Build-Architecture: $(dpkg --print-architecture)"
+    echo "Environment:"
+    echo " LC_ALL=\"$LC_ALL\""
+    echo " SOURCE_DATE_EPOCH=\"$SOURCE_DATE_EPOCH\""
+    echo " TZ=\"$TZ\""
+    echo " umask=\"$(umask)\""
+    echo "Installed-Build-Depends:"
+    # Every package that takes part: compilers and binutils of each target,
+    # the build and packaging tools, the libraries linked, the archivers.
+    dpkg-query -W -f='${db:Status-Abbrev} ${binary:Package} (= ${Version})\n' \
+        binutils 'binutils-*-linux-gnu' 'binutils-mingw-w64-*' cmake cmake-data cpp 'cpp-[0-9]*' \
+        dpkg dpkg-dev g++ 'g++-[0-9]*' 'g++-*-linux-gnu' 'g++-mingw-w64*' gcc 'gcc-[0-9]*' \
+        'gcc-*-linux-gnu' 'gcc-mingw-w64*' git gzip libarchive13 libc6 libc6-dev 'libc6-dev-*-cross' \
+        'libstdc++-*-dev' 'libstdc++-*-dev-*-cross' liblzma5 libodbc2 librpmbuild9 libzstd1 make \
+        'mingw-w64*' msitools python3 'python3.[0-9]*' rpm rpm2cpio unixodbc-dev wixl zlib1g 2>/dev/null |
+        sed -n 's/^ii  */ /p' | sort -u | sed '$!s/$/,/'
+    echo "Checksums-Sha256:"
+    for artifact in $(ls dist); do
+        echo " $(sha256sum <"dist/$artifact" | cut -d' ' -f1) $(wc -c <"dist/$artifact") $artifact"
+    done
+}
+record >"build/release/$buildinfo"
+mv "build/release/$buildinfo" dist/
+made "$buildinfo"
+(cd dist && sha256sum -- $(ls) >SHA256SUMS)
+
+if [ $from_git = 1 ]; then
+    step check python3 tests/check_release.py $epoch_given dist "$top" "$pack"
+else
+    step check python3 tests/check_release.py --from-tarball $epoch_given dist "$top" "$pack"
+fi
+tail -n 1 "$logs/check.log"
+echo "SHA256SUMS:"
 cat dist/SHA256SUMS

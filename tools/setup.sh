@@ -11,9 +11,10 @@ cross_packages="g++-i686-linux-gnu g++-aarch64-linux-gnu unixodbc-dev:i386 libod
   unixodbc-dev:arm64 libodbc2:arm64 wixl msitools faketime"
 test_packages="$run_packages $cross_packages libiodbc2 libgtest-dev mingw-w64 wine wine64 wine32:i386
   binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 valgrind clang libclang-rt-14-dev qemu-user
-  libstdc++6:i386 libstdc++6:arm64 groff-base dpkg-dev lintian unzip rpm rpmlint cpio python3 git libxml2-utils"
+  libstdc++6:i386 libstdc++6:arm64 groff-base dpkg-dev lintian unzip rpm rpm2cpio rpmlint cpio python3 git
+  libxml2-utils locales tzdata"
 bench_packages="$run_packages libiodbc2 valgrind python3 python3-pyodbc time"
-release_packages="$run_packages $cross_packages git mingw-w64 dpkg-dev rpm python3"
+release_packages="$run_packages $cross_packages git mingw-w64 dpkg-dev rpm rpm2cpio python3"
 case $purpose in
 run) packages=$run_packages ;;
 test) packages=$test_packages ;;

@@ -1,0 +1,379 @@
+#!/usr/bin/env python3
+"""Checks a release folder for what each artifact must be:
+
+    python3 tests/check_release.py [--from-tarball] [--epoch-given] DIST [FORBIDDEN ...]
+
+The artifacts are exactly the expected ones, SHA256SUMS and the build record
+cover each, every program is built for the architecture its package names,
+modes and owners are fixed, the text files of the Windows zip end their lines
+with CR LF, compressed files carry no name and no time, and no program and no
+build record holds any FORBIDDEN text (the build folders' paths, say).
+--from-tarball: the release was made from an unpacked source tarball, which
+makes no tarball. --epoch-given: SOURCE_DATE_EPOCH was set by hand, and may
+differ from the commit's time. Prints one line for each artifact; exits 1 on
+the first artifact that is wrong, with what is wrong."""
+
+import gzip
+import hashlib
+import io
+import os
+import re
+import subprocess
+import sys
+import tarfile
+import tempfile
+import time
+import zipfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+# Package architectures, as Debian and RPM name them, and the ELF class and
+# machine of a program built for each.
+DEB_ARCH = {"amd64": "x86_64", "i386": "i686", "arm64": "aarch64"}
+ELF = {"amd64": (2, 62, "x86-64"), "i386": (1, 3, "80386"), "arm64": (2, 183, "AArch64")}
+PE = {32: (0x14C, "i386"), 64: (0x8664, "AMD64")}
+
+
+def expected(version, arch, from_tarball):
+    """The artifacts this release makes, on a build machine of the Debian
+    architecture arch. Made by the packaging of the other architectures and by
+    the MSIs, once the release makes them, and checked below by their names:
+    pelquin_VERSION_i386.deb, pelquin_VERSION_arm64.deb,
+    pelquin-VERSION-1.i686.rpm, pelquin-VERSION-1.aarch64.rpm,
+    pelquin-VERSION-x86.msi and pelquin-VERSION-x64.msi."""
+    names = [f"pelquin_{version}_{arch}.deb", f"pelquin-{version}-1.{DEB_ARCH[arch]}.rpm",
+             f"pelquin-{version}-windows.zip", f"pelquin-{version}.buildinfo", "SHA256SUMS"]
+    if not from_tarball:
+        names.append(f"pelquin-{version}.tar.gz")
+    return sorted(names)
+
+
+class Wrong(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Wrong(message)
+
+
+def tree_version():
+    text = open(os.path.join(HERE, os.pardir, "CMakeLists.txt"), encoding="utf-8").read()
+    return re.search(r"project\(pelquin VERSION ([0-9.]+)", text).group(1)
+
+
+def run(*command, cwd=None):
+    result = subprocess.run(command, cwd=cwd, capture_output=True)
+    check(result.returncode == 0,
+          f"{' '.join(command)} failed: {result.stderr.decode(errors='replace').strip()}")
+    return result.stdout
+
+
+def no_forbidden(what, data, forbidden):
+    for text in forbidden:
+        check(text.encode() not in data, f"{what} holds {text!r}")
+
+
+def check_gzip_header(what, data, level9=True):
+    """gzip -9 -n: no file name, no time; XFL 2 says the slowest level."""
+    check(data[:3] == b"\x1f\x8b\x08", f"{what} is not gzip")
+    flags, mtime, xfl = data[3], int.from_bytes(data[4:8], "little"), data[8]
+    check(not flags & 0x08, f"{what} records a file name")
+    check(mtime == 0, f"{what} records a time ({mtime})")
+    check(not level9 or xfl == 2, f"{what} is not compressed at level 9")
+
+
+def check_elf(what, data, arch):
+    wanted_class, wanted_machine, name = ELF[arch]
+    check(data[:4] == b"\x7fELF", f"{what} is not an ELF program")
+    order = "little" if data[5] == 1 else "big"
+    machine = int.from_bytes(data[18:20], order)
+    check(data[4] == wanted_class and machine == wanted_machine,
+          f"{what} is ELF class {data[4]} machine {machine}, not {name}")
+    return name
+
+
+def check_pe(what, data, bits):
+    wanted, name = PE[bits]
+    check(data[:2] == b"MZ", f"{what} is not a Windows program")
+    header = int.from_bytes(data[0x3C:0x40], "little")
+    check(data[header:header + 4] == b"PE\0\0", f"{what} has no PE header")
+    machine = int.from_bytes(data[header + 4:header + 6], "little")
+    stamp = int.from_bytes(data[header + 8:header + 12], "little")
+    check(machine == wanted, f"{what} has PE machine {machine:#x}, not {name} {wanted:#x}")
+    check(stamp == 0, f"{what} records its link time ({stamp})")
+    return f"{name} {wanted:#x}"
+
+
+def check_modes(what, entries):
+    """entries: (path, kind, mode, user, group), kind 'dir', 'file' or 'link'.
+    Folders 0755, programs (bin/pelquin, *.exe) 0755, other files 0644, all
+    root's."""
+    for path, kind, mode, user, group in entries:
+        check(user in ("root", 0) and group in ("root", 0),
+              f"{what}: {path} belongs to {user}:{group}, not root")
+        if kind == "link":
+            continue
+        if kind == "dir":
+            check(mode == 0o755, f"{what}: folder {path} has mode {mode:04o}, not 0755")
+        elif path.endswith(("bin/pelquin", ".exe")):
+            check(mode == 0o755, f"{what}: program {path} has mode {mode:04o}, not 0755")
+        else:
+            check(mode == 0o644, f"{what}: {path} has mode {mode:04o}, not 0644")
+
+
+def tar_entries(archive):
+    return [(member.name, "dir" if member.isdir() else "link" if member.issym() else "file",
+             member.mode, member.uname or member.uid, member.gname or member.gid)
+            for member in archive.getmembers()]
+
+
+def check_package_files(what, files, arch, forbidden):
+    """files: path -> bytes of the installed files of a .deb or .rpm."""
+    program = files.get("usr/bin/pelquin")
+    check(program is not None, f"{what} holds no usr/bin/pelquin")
+    name = check_elf(f"{what}: usr/bin/pelquin", program, arch)
+    no_forbidden(f"{what}: usr/bin/pelquin", program, forbidden)
+    check("usr/share/man/man1/pelquin.1.gz" in files, f"{what} holds no manual page")
+    for path, data in files.items():
+        if path.endswith(".gz"):
+            check_gzip_header(f"{what}: {path}", data)
+    return name
+
+
+def check_deb(path, arch, forbidden):
+    what = os.path.basename(path)
+    fields = run("dpkg-deb", "-f", path, "Package", "Architecture").decode()
+    check(f"Architecture: {arch}\n" in fields and "Package: pelquin\n" in fields,
+          f"{what}: the header says {fields.strip()!r}")
+    control = tarfile.open(fileobj=io.BytesIO(run("dpkg-deb", "--ctrl-tarfile", path)))
+    check_modes(f"{what} control", tar_entries(control))
+    data = tarfile.open(fileobj=io.BytesIO(run("dpkg-deb", "--fsys-tarfile", path)))
+    check_modes(what, tar_entries(data))
+    files = {m.name[2:] if m.name.startswith("./") else m.name: data.extractfile(m).read()
+             for m in data.getmembers() if m.isfile()}
+    return f"Architecture {arch}, usr/bin/pelquin {check_package_files(what, files, arch, forbidden)}"
+
+
+def cpio_files(data):
+    """The regular files of a cpio archive of the newc format."""
+    files, at = {}, 0
+    while at + 110 <= len(data):
+        check(data[at:at + 6] in (b"070701", b"070702"), "the RPM's payload is not cpio")
+        field = lambda n: int(data[at + 6 + 8 * n:at + 14 + 8 * n], 16)
+        mode, size, name_size = field(1), field(6), field(11)
+        name = data[at + 110:at + 110 + name_size - 1].decode()
+        at = (at + 110 + name_size + 3) & ~3
+        if name == "TRAILER!!!":
+            break
+        if mode & 0o170000 == 0o100000:
+            files[name[2:] if name.startswith("./") else name.lstrip("/")] = data[at:at + size]
+        at = (at + size + 3) & ~3
+    return files
+
+
+def check_rpm(path, rpm_arch, forbidden):
+    what = os.path.basename(path)
+    arch = {v: k for k, v in DEB_ARCH.items()}[rpm_arch]
+    header = run("rpm", "-qp", "--qf", "%{NAME} %{ARCH}", path).decode()
+    check(header == f"pelquin {rpm_arch}", f"{what}: the header says {header!r}")
+    entries = []
+    for line in run("rpm", "-qp", "--dump", path).decode().splitlines():
+        # path size mtime digest mode owner group isconfig isdoc rdev symlink
+        fields = line.split()
+        mode = int(fields[4], 8)
+        kind = {0o040000: "dir", 0o120000: "link"}.get(mode & 0o170000, "file")
+        entries.append((fields[0], kind, mode & 0o7777, fields[5], fields[6]))
+    check_modes(what, entries)
+    files = cpio_files(run("rpm2cpio", path))
+    return f"Arch {rpm_arch}, usr/bin/pelquin {check_package_files(what, files, arch, forbidden)}"
+
+
+def check_crlf(what, data):
+    lines, crlf = data.count(b"\n"), data.count(b"\r\n")
+    check(lines > 0 and crlf == lines and data.endswith(b"\r\n"),
+          f"{what}: {crlf} of {lines} lines end with CR LF")
+
+
+def check_zip(path, version, epoch, forbidden):
+    what = os.path.basename(path)
+    folder = f"pelquin-{version}-windows/"
+    archive = zipfile.ZipFile(path)
+    names = sorted(info.filename for info in archive.infolist())
+    wanted = sorted([folder] + [folder + n for n in
+                                ("README.txt", "LICENSE.txt", "pelquin32.exe", "pelquin64.exe")])
+    check(names == wanted, f"{what} holds {names}, not {wanted}")
+    stamp = time.gmtime(max(epoch, 315532800))
+    stamp = stamp[:5] + (stamp[5] // 2 * 2,)
+    entries = []
+    for info in archive.infolist():
+        check(info.date_time == stamp, f"{what}: {info.filename} is dated {info.date_time}, "
+              f"not SOURCE_DATE_EPOCH {stamp}")
+        mode = info.external_attr >> 16
+        entries.append((info.filename.rstrip("/"), "dir" if mode & 0o040000 else "file",
+                        mode & 0o7777, 0, 0))
+    # Windows reads no mode, but an unzip on Linux keeps it.
+    check_modes(what, entries)
+    for text in ("README.txt", "LICENSE.txt"):
+        check_crlf(f"{what}: {text}", archive.read(folder + text))
+    license = open(os.path.join(HERE, os.pardir, "LICENSE"), "rb").read()
+    check(archive.read(folder + "LICENSE.txt").replace(b"\r\n", b"\n") == license,
+          f"{what}: LICENSE.txt is not the tree's LICENSE")
+    machines = []
+    for bits in (32, 64):
+        program = archive.read(f"{folder}pelquin{bits}.exe")
+        machines.append(f"pelquin{bits}.exe {check_pe(f'{what}: pelquin{bits}.exe', program, bits)}")
+        no_forbidden(f"{what}: pelquin{bits}.exe", program, forbidden)
+    return ", ".join(machines)
+
+
+def check_msi(path, bits, forbidden):
+    what = os.path.basename(path)
+    with tempfile.TemporaryDirectory() as scratch:
+        run("msiextract", "-C", scratch, path)
+        programs = [os.path.join(d, f) for d, _, fs in os.walk(scratch) for f in fs
+                    if f.lower().endswith(".exe")]
+        check(programs, f"{what} holds no program")
+        for program in programs:
+            data = open(program, "rb").read()
+            machine = check_pe(f"{what}: {os.path.basename(program)}", data, bits)
+            no_forbidden(f"{what}: {os.path.basename(program)}", data, forbidden)
+    return f"{len(programs)} program(s), {machine}"
+
+
+def check_tarball(path, version, record, epoch_given):
+    what = os.path.basename(path)
+    data = open(path, "rb").read()
+    check_gzip_header(what, data)
+    archive = tarfile.open(fileobj=io.BytesIO(data))
+    prefix = f"pelquin-{version}/"
+    entries = tar_entries(archive)
+    for name, kind, mode, user, group in entries:
+        check(name.startswith(prefix) or name + "/" == prefix, f"{what}: {name} lies outside {prefix}")
+        check(user in ("root", 0) and group in ("root", 0), f"{what}: {name} belongs to {user}:{group}")
+        check(mode == 0o755 if kind == "dir" else mode in (0o644, 0o755),
+              f"{what}: {name} has mode {mode:04o}")
+    names = {name for name, *_ in entries}
+    for needed in ("LICENSE", "CMakeLists.txt", "tools/release.sh"):
+        check(prefix + needed in names, f"{what} holds no {needed}")
+    check(prefix + "packaging/source-commit" in names, f"{what} holds no packaging/source-commit")
+    source = archive.extractfile(prefix + "packaging/source-commit").read().decode()
+    commit = re.search(r"^commit=(.*)$", source, re.M).group(1)
+    stamp = re.search(r"^time=(.*)$", source, re.M).group(1)
+    check(re.fullmatch("[0-9]+", stamp), f"{what}: git archive did not fill in packaging/source-commit")
+    check(commit == record["Commit"], f"{what} was made from {commit}, not {record['Commit']}")
+    check(epoch_given or stamp == record["Source-Date-Epoch"],
+          f"{what}: the commit's time is {stamp}, the release's SOURCE_DATE_EPOCH "
+          f"{record['Source-Date-Epoch']}")
+    times = {member.mtime for member in archive.getmembers()}
+    check(times == {int(stamp)}, f"{what}: its files are dated {sorted(times)[:3]}, not {stamp}")
+    return f"{len(entries)} entries under {prefix}, commit {commit[:12]}"
+
+
+def read_record(path, forbidden):
+    """The build record's fields; folded fields are lists of their lines."""
+    text = open(path, encoding="utf-8").read()
+    no_forbidden(os.path.basename(path), text.encode(), forbidden)
+    record, field = {}, None
+    for line in text.splitlines():
+        if line.startswith(" "):
+            check(field is not None, "the build record starts with a folded line")
+            record[field].append(line.strip())
+        else:
+            field, _, value = line.partition(":")
+            record[field] = value.strip() or []
+    return record
+
+
+def check_record(record, version, dist, artifacts):
+    for field in ("Format", "Source", "Version", "Commit", "Source-Date-Epoch",
+                  "Build-Architecture", "Environment", "Installed-Build-Depends",
+                  "Checksums-Sha256"):
+        check(field in record, f"the build record has no {field}")
+    check(record["Source"] == "pelquin" and record["Version"] == version,
+          f"the build record is of {record['Source']} {record['Version']}")
+    check(re.fullmatch(r"[0-9a-f]{40}", record["Commit"]), f"no commit id: {record['Commit']}")
+    check(re.fullmatch(r"[0-9]+", record["Source-Date-Epoch"]), "no SOURCE_DATE_EPOCH")
+    packages = {}
+    for line in record["Installed-Build-Depends"]:
+        match = re.fullmatch(r"([a-z0-9.+-]+)(:[a-z0-9]+)? \(= (\S+)\),?", line)
+        check(match, f"the build record lists no package on {line!r}")
+        packages.setdefault(match.group(1), set()).add(match.group(2) or "")
+    for package in ("cmake", "make", "dpkg", "dpkg-dev", "rpm", "wixl", "msitools", "gzip",
+                    "git", "python3", "binutils", "libc6-dev", "mingw-w64", "g++",
+                    "g++-i686-linux-gnu", "g++-aarch64-linux-gnu", "g++-mingw-w64-i686",
+                    "g++-mingw-w64-x86-64", "unixodbc-dev"):
+        check(package in packages, f"the build record does not list {package}")
+    check(len(packages["unixodbc-dev"]) == 3,
+          f"the build record lists unixodbc-dev for {packages['unixodbc-dev']}, not three architectures")
+    listed = {}
+    for line in record["Checksums-Sha256"]:
+        digest, size, name = line.split()
+        listed[name] = (digest, int(size))
+    covered = sorted(a for a in artifacts if a not in ("SHA256SUMS", f"pelquin-{version}.buildinfo"))
+    check(sorted(listed) == covered, f"the build record's checksums cover {sorted(listed)}, not {covered}")
+    for name, (digest, size) in listed.items():
+        data = open(os.path.join(dist, name), "rb").read()
+        check(hashlib.sha256(data).hexdigest() == digest and len(data) == size,
+              f"the build record's checksum of {name} does not match")
+
+
+def check_sums(dist, artifacts):
+    lines = open(os.path.join(dist, "SHA256SUMS"), encoding="utf-8").read().splitlines()
+    names = sorted(line.split(None, 1)[1].lstrip("*") for line in lines)
+    others = sorted(a for a in artifacts if a != "SHA256SUMS")
+    check(names == others, f"SHA256SUMS covers {names}, not {others}")
+    run("sha256sum", "-c", "--strict", "--quiet", "SHA256SUMS", cwd=dist)
+
+
+def main():
+    args = sys.argv[1:]
+    from_tarball = "--from-tarball" in args
+    epoch_given = "--epoch-given" in args
+    args = [a for a in args if a not in ("--from-tarball", "--epoch-given")]
+    if not args:
+        sys.exit(__doc__)
+    dist, forbidden = args[0], [a for a in args[1:] if a]
+    version = tree_version()
+    if not os.path.isdir(dist):
+        sys.exit(f"check_release: no folder {dist}")
+    artifacts = sorted(os.listdir(dist))
+    try:
+        record_name = f"pelquin-{version}.buildinfo"
+        check(record_name in artifacts, f"no {record_name}")
+        record = read_record(os.path.join(dist, record_name), forbidden)
+        check(record.get("Build-Architecture") in ELF,
+              f"the build record names no known architecture: {record.get('Build-Architecture')}")
+        wanted = expected(version, record["Build-Architecture"], from_tarball)
+        check(artifacts == wanted, f"the release holds {artifacts}, not {wanted}")
+        check_sums(dist, artifacts)
+        print(f"SHA256SUMS: covers the {len(artifacts) - 1} other artifacts, and each matches")
+        check_record(record, version, dist, artifacts)
+        print(f"{record_name}: commit {record['Commit']}, SOURCE_DATE_EPOCH "
+              f"{record['Source-Date-Epoch']}, {len(record['Installed-Build-Depends'])} packages")
+        epoch = int(record["Source-Date-Epoch"])
+        for name in artifacts:
+            path = os.path.join(dist, name)
+            if name.endswith(".deb"):
+                arch = re.fullmatch(rf"pelquin_{re.escape(version)}_([a-z0-9]+)\.deb", name)
+                check(arch and arch.group(1) in ELF, f"{name}: no package name of ours")
+                print(f"{name}: {check_deb(path, arch.group(1), forbidden)}")
+            elif name.endswith(".rpm"):
+                arch = re.fullmatch(rf"pelquin-{re.escape(version)}-1\.([a-z0-9_]+)\.rpm", name)
+                check(arch and arch.group(1) in DEB_ARCH.values(), f"{name}: no package name of ours")
+                print(f"{name}: {check_rpm(path, arch.group(1), forbidden)}")
+            elif name.endswith(".zip"):
+                print(f"{name}: {check_zip(path, version, epoch, forbidden)}")
+            elif name.endswith(".msi"):
+                bits = {f"pelquin-{version}-x86.msi": 32, f"pelquin-{version}-x64.msi": 64}.get(name)
+                check(bits, f"{name}: no installer name of ours")
+                print(f"{name}: {check_msi(path, bits, forbidden)}")
+            elif name.endswith(".tar.gz"):
+                print(f"{name}: {check_tarball(path, version, record, epoch_given)}")
+    except Wrong as wrong:
+        sys.exit(f"check_release: {wrong}")
+    print(f"the release in {dist} is as it must be")
+
+
+if __name__ == "__main__":
+    main()
