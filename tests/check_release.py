@@ -36,13 +36,12 @@ PE = {32: (0x14C, "i386"), 64: (0x8664, "AMD64")}
 
 def expected(version, arch, from_tarball):
     """The artifacts this release makes, on a build machine of the Debian
-    architecture arch. Made by the packaging of the other architectures and by
-    the MSIs, once the release makes them, and checked below by their names:
-    pelquin_VERSION_i386.deb, pelquin_VERSION_arm64.deb,
-    pelquin-VERSION-1.i686.rpm, pelquin-VERSION-1.aarch64.rpm,
-    pelquin-VERSION-x86.msi and pelquin-VERSION-x64.msi."""
-    names = [f"pelquin_{version}_{arch}.deb", f"pelquin-{version}-1.{DEB_ARCH[arch]}.rpm",
-             f"pelquin-{version}-windows.zip", f"pelquin-{version}.buildinfo", "SHA256SUMS"]
+    architecture arch: the packages of every Linux architecture, the Windows
+    zip and installers, the build record and the sums."""
+    names = [f"pelquin-{version}-windows.zip", f"pelquin-{version}-x64.msi",
+             f"pelquin-{version}-x86.msi", f"pelquin-{version}.buildinfo", "SHA256SUMS"]
+    for deb_arch in (arch, "i386", "arm64"):
+        names += [f"pelquin_{version}_{deb_arch}.deb", f"pelquin-{version}-1.{DEB_ARCH[deb_arch]}.rpm"]
     if not from_tarball:
         names.append(f"pelquin-{version}.tar.gz")
     return sorted(names)
@@ -227,18 +226,21 @@ def check_zip(path, version, epoch, forbidden):
     return ", ".join(machines)
 
 
-def check_msi(path, bits, forbidden):
+def check_msi(path, programs_wanted, forbidden):
+    """programs_wanted: the installer's programs, each with its word size."""
     what = os.path.basename(path)
     with tempfile.TemporaryDirectory() as scratch:
         run("msiextract", "-C", scratch, path)
-        programs = [os.path.join(d, f) for d, _, fs in os.walk(scratch) for f in fs
-                    if f.lower().endswith(".exe")]
-        check(programs, f"{what} holds no program")
-        for program in programs:
-            data = open(program, "rb").read()
-            machine = check_pe(f"{what}: {os.path.basename(program)}", data, bits)
-            no_forbidden(f"{what}: {os.path.basename(program)}", data, forbidden)
-    return f"{len(programs)} program(s), {machine}"
+        programs = {f.lower(): os.path.join(d, f) for d, _, fs in os.walk(scratch) for f in fs
+                    if f.lower().endswith(".exe")}
+        check(sorted(programs) == sorted(programs_wanted),
+              f"{what} holds the programs {sorted(programs)}, not {sorted(programs_wanted)}")
+        machines = []
+        for name, bits in sorted(programs_wanted.items()):
+            data = open(programs[name], "rb").read()
+            machines.append(f"{name} {check_pe(f'{what}: {name}', data, bits)}")
+            no_forbidden(f"{what}: {name}", data, forbidden)
+    return ", ".join(machines)
 
 
 def check_tarball(path, version, record, epoch_given):
@@ -365,9 +367,9 @@ def main():
             elif name.endswith(".zip"):
                 print(f"{name}: {check_zip(path, version, epoch, forbidden)}")
             elif name.endswith(".msi"):
-                bits = {f"pelquin-{version}-x86.msi": 32, f"pelquin-{version}-x64.msi": 64}.get(name)
-                check(bits, f"{name}: no installer name of ours")
-                print(f"{name}: {check_msi(path, bits, forbidden)}")
+                wanted = {f"pelquin-{version}-x86.msi": {"pelquin32.exe": 32},
+                          f"pelquin-{version}-x64.msi": {"pelquin32.exe": 32, "pelquin64.exe": 64}}
+                print(f"{name}: {check_msi(path, wanted[name], forbidden)}")
             elif name.endswith(".tar.gz"):
                 print(f"{name}: {check_tarball(path, version, record, epoch_given)}")
     except Wrong as wrong:

@@ -1,7 +1,7 @@
 #!/bin/sh
-# Builds the release into dist/: the source tarball, the Debian package, the
-# RPM, the Windows zip, the build record (pelquin-VERSION.buildinfo) and
-# SHA256SUMS, then checks them with tests/check_release.py. Two runs on the
+# Builds the release into dist/: the source tarball, the Debian packages and
+# the RPMs for amd64, i386 and arm64, the Windows zip, the two Windows
+# installers, the build record (pelquin-VERSION.buildinfo) and SHA256SUMS, then checks them with tests/check_release.py. Two runs on the
 # same commit give the same bytes, wherever, whenever and by whomever they
 # run: SOURCE_DATE_EPOCH is the commit's time unless it is set, and the
 # build's own time zone, umask and locale are fixed.
@@ -101,15 +101,31 @@ else
 fi
 
 cd "$source"
-for preset in release-win32 release-win64 release-native; do
+linux_trees="native linux-i686 linux-arm64"
+for preset in release-win32 release-win64 release-native release-linux-i686 release-linux-arm64; do
     step "configure-$preset" cmake --preset $preset
 done
 step build-win32 cmake --build --preset release-win32 -j "$jobs" --target pelquin
 step build-win64 cmake --build --preset release-win64 -j "$jobs" --target pelquin
-step build-native cmake --build --preset release-native -j "$jobs" --target pelquin manual windows_zip
-step packages cpack -G "DEB;RPM" --config build/release/native/CPackConfig.cmake -B "$pack"
+# The zip and the installers take the two Windows programs built above.
+step build-native cmake --build --preset release-native -j "$jobs" --target pelquin manual windows_zip msi
+for tree in linux-i686 linux-arm64; do
+    step "build-$tree" cmake --build --preset "release-$tree" -j "$jobs" --target pelquin manual
+done
+# Each tree's packages in a folder of their own: CPack stages every
+# architecture under the same system name.
+for tree in $linux_trees; do
+    step "packages-$tree" cpack -G "DEB;RPM" --config "build/release/$tree/CPackConfig.cmake" \
+        -B "$pack/$tree"
+done
 cd "$top"
-for artifact in "$pack"/*.deb "$pack"/*.rpm "$source"/build/release/native/*.zip; do
+for tree in $linux_trees; do
+    for artifact in "$pack/$tree"/*.deb "$pack/$tree"/*.rpm; do
+        cp "$artifact" dist/
+        made "$(basename "$artifact")"
+    done
+done
+for artifact in "$source"/build/release/native/*.zip "$source"/build/release/native/*.msi; do
     cp "$artifact" dist/
     made "$(basename "$artifact")"
 done
@@ -136,7 +152,7 @@ record() {
         dpkg dpkg-dev g++ 'g++-[0-9]*' 'g++-*-linux-gnu' 'g++-mingw-w64*' gcc 'gcc-[0-9]*' \
         'gcc-*-linux-gnu' 'gcc-mingw-w64*' git gzip libarchive13 libc6 libc6-dev 'libc6-dev-*-cross' \
         'libstdc++-*-dev' 'libstdc++-*-dev-*-cross' liblzma5 libodbc2 librpmbuild9 libzstd1 make \
-        'mingw-w64*' msitools python3 'python3.[0-9]*' rpm rpm2cpio unixodbc-dev wixl zlib1g 2>/dev/null |
+        'mingw-w64*' msitools faketime python3 'python3.[0-9]*' rpm rpm2cpio unixodbc-dev wixl zlib1g 2>/dev/null |
         sed -n 's/^ii  */ /p' | sort -u | sed '$!s/$/,/'
     echo "Checksums-Sha256:"
     for artifact in $(ls dist); do
