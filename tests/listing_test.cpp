@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "tool.h"
 
@@ -261,8 +262,13 @@ TEST(DriverTable, ExhaustedHeapIsReported) {
     if (target().failMalloc.empty())
         GTEST_SKIP() << "no way here to make the heap fail on cue";
     for (const char* afterDrivers : {"1", "2"}) {
+        // LD_PRELOAD splits at blanks, which a build folder may have: the
+        // preload is named alone and found on the library path.
+        std::filesystem::path preload(target().failMalloc);
         RunOptions options;
-        options.env = {{"LD_PRELOAD", target().failMalloc},
+        options.env = {{"LD_PRELOAD", preload.filename().string()},
+                       {"LD_LIBRARY_PATH",
+                        target().fakeLibraryDirectory + ":" + preload.parent_path().string()},
                        {"FAIL_MALLOC_AFTER_DRIVERS", afterDrivers}};
         ToolRun run = runWithFake(drivers(3) + "user\ta\tDriver 1\n", {}, options);
         EXPECT_EQ(run.process.exitCode, 1) << afterDrivers;

@@ -99,6 +99,24 @@ TEST(Streams, ClosedPipeEndsBySigpipe) {
     EXPECT_EQ(run.process.signal, SIGPIPE);
 }
 
+// Nothing to tell the loss on, but the status: the message must not land in
+// a file of the driver manager's either.
+TEST(Streams, BothClosedIsNoSuccess) {
+    if (target().memcheck)
+        GTEST_SKIP() << "valgrind does not start without standard error";
+    RunOptions options;
+    options.out = OutputMode::Closed;
+    options.err = OutputMode::Closed;
+    ToolRun run = runWithFake(fixture, {}, options);
+    EXPECT_EQ(run.process.exitCode, 1);
+    EXPECT_EQ(run.log.find("ERROR"), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find("notes"), std::string::npos) << run.log;
+
+    TempDir dir;
+    writeIni(dir);
+    EXPECT_EQ(runWithIni(dir.path, {}, options).exitCode, 1);
+}
+
 // The listing is what counts: without standard error it is still delivered.
 TEST(Streams, ClosedErrorStillLists) {
     if (target().memcheck)
