@@ -249,7 +249,10 @@ TEST_P(ListingModel, ToolAgreesWithModel) {
         std::ostringstream args;
         for (const std::string& a : argsOf(small))
             args << a << ' ';
-        FAIL() << "seed " << seed << ", first run: " << outcome(first)
+        std::string firstOut = first.out == lineEnds(expectedListing(s))
+                                   ? std::string("the listing expected; ")
+                                   : "standard output:\n" + first.out;
+        FAIL() << "seed " << seed << ", first run: " << firstOut << outcome(first)
                << "smallest failing scenario" << (again ? " (it agreed when run again)" : "")
                << ":\n"
                << fixtureOf(small) << "arguments: " << args.str() << "\nexpected:\n"
