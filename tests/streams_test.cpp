@@ -104,6 +104,11 @@ TEST(Streams, ClosedPipeEndsBySigpipe) {
 TEST(Streams, BothClosedIsNoSuccess) {
     if (target().memcheck)
         GTEST_SKIP() << "valgrind does not start without standard error";
+    // Measured with Wine 8: the standard handles then stand on files that
+    // Wine's loader opened on those numbers, and its C runtime reports no
+    // failed write on them (status 0), which the tool cannot tell.
+    if (target().windows)
+        GTEST_SKIP() << "Wine fills descriptors 1 and 2 with files of its own";
     RunOptions options;
     options.out = OutputMode::Closed;
     options.err = OutputMode::Closed;
