@@ -139,7 +139,10 @@ ProcessResult runProcess(const ProcessRequest& request) {
             kill(pid, SIGKILL);
             break;
         }
-        int ready = poll(polls, count, exited ? 0 : 50);
+        // Once the child has exited, a stream still open is read until it
+        // has been quiet for a while: Wine's console may still be drawing
+        // what the program wrote, and any other holder is given up then.
+        int ready = poll(polls, count, exited ? 250 : 50);
         if (ready < 0 && errno != EINTR)
             break;
         if (ready == 0 && exited)
