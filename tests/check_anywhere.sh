@@ -39,6 +39,12 @@ run cmake --preset iodbc
 run cmake --build --preset iodbc -j "$jobs"
 run cmake --preset native -DPELQUIN_WINDOWS_TESTS=OFF
 run cmake --build --preset native -j "$jobs"
-run ctest --preset native -j "$jobs"
-run ctest --preset iodbc -j "$jobs"
+# Both test runs, whatever the first gives.
+status=0
+run ctest --preset native -j "$jobs" || status=1
+run ctest --preset iodbc -j "$jobs" || status=1
+if [ $status -ne 0 ]; then
+    echo "tests failed in $tree"
+    exit 1
+fi
 echo "the native and the iODBC tests pass in $tree"
