@@ -1,6 +1,9 @@
 // pelquin: lists the ODBC data sources whose driver is installed for the
 // word size of this build.
 #include <stdio.h>
+#ifndef _WIN32
+#include <fcntl.h>
+#endif
 
 #include "exit_status.h"
 #include "listing.h"
@@ -8,6 +11,19 @@
 #include "options.h"
 
 namespace {
+
+// A standard descriptor closed at start would be taken by the next file
+// opened, the driver manager's: the listing would land in that file, or its
+// messages. Each closed one is held by /dev/null opened for reading (the
+// lowest free number is the one closed), so that a write to it fails and is
+// reported as for any other lost output. Windows hands out no such numbers.
+void holdClosedStandardDescriptors() {
+#ifndef _WIN32
+    for (int fd = 0; fd <= 2; ++fd)
+        if (fcntl(fd, F_GETFD) == -1)
+            open("/dev/null", O_RDONLY);
+#endif
+}
 
 // A run that lost a line on standard output is no success.
 int checkDelivered(int status) {
@@ -21,6 +37,7 @@ int checkDelivered(int status) {
 } // namespace
 
 int main(int argc, char* argv[], char* /*environment*/[]) {
+    holdClosedStandardDescriptors();
     fputs(titleNotice, stderr);
     fputs(titleWordSize, stderr);
 

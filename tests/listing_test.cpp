@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "tool.h"
 
@@ -255,22 +256,29 @@ TEST(DriverTable, Exactly511DriversMakeNoFurtherCall) {
     EXPECT_EQ(countLines(run.log, "SQLDrivers "), 511);
 }
 
-// A driver description that cannot be copied to the heap is no silent loss.
+// A driver description that cannot be copied to the heap is no silent loss,
+// whether the first copy fails or a later one.
 TEST(DriverTable, ExhaustedHeapIsReported) {
     if (target().failMalloc.empty())
         GTEST_SKIP() << "no way here to make the heap fail on cue";
-    // Cut to 254 characters, its copy is the run's only request of 255 bytes.
-    const std::string odd(300, 'q');
-    RunOptions options;
-    options.env = {{"LD_PRELOAD", target().failMalloc}, {"FAIL_MALLOC_SIZE", "255"}};
-    ToolRun run =
-        runWithFake("driver\tSQLite3\t\ndriver\t" + odd + "\t\nuser\ta\tSQLite3\n", {}, options);
-    EXPECT_EQ(run.process.exitCode, 1);
-    EXPECT_EQ(run.process.out, "");
-    EXPECT_EQ(run.process.err,
-              titleNotice() + "ERROR: out of memory while reading the installed drivers\n");
-    EXPECT_EQ(countLines(run.log, "SQLFreeHandle 1 env"), 1) << run.log;
-    EXPECT_EQ(countLines(run.log, "SQLDataSources "), 0) << run.log;
+    for (const char* afterDrivers : {"1", "2"}) {
+        // LD_PRELOAD splits at blanks, which a build folder may have: the
+        // preload is named alone and found on the library path.
+        std::filesystem::path preload(target().failMalloc);
+        RunOptions options;
+        options.env = {{"LD_PRELOAD", preload.filename().string()},
+                       {"LD_LIBRARY_PATH",
+                        target().fakeLibraryDirectory + ":" + preload.parent_path().string()},
+                       {"FAIL_MALLOC_AFTER_DRIVERS", afterDrivers}};
+        ToolRun run = runWithFake(drivers(3) + "user\ta\tDriver 1\n", {}, options);
+        EXPECT_EQ(run.process.exitCode, 1) << afterDrivers;
+        EXPECT_EQ(run.process.out, "");
+        EXPECT_EQ(run.process.err,
+                  titleNotice() + "ERROR: out of memory while reading the installed drivers\n");
+        EXPECT_EQ(countLines(run.log, "SQLDrivers "), atoi(afterDrivers)) << run.log;
+        EXPECT_EQ(countLines(run.log, "SQLFreeHandle 1 env"), 1) << run.log;
+        EXPECT_EQ(countLines(run.log, "SQLDataSources "), 0) << run.log;
+    }
 }
 
 } // namespace

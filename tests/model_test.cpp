@@ -180,12 +180,12 @@ struct Generator {
     }
 };
 
-bool agrees(const Scenario& s, std::string* actual = nullptr) {
+bool agrees(const Scenario& s, ProcessResult* actual = nullptr) {
     RunOptions options;
     options.callLog = false;
     ToolRun run = runWithFake(fixtureOf(s), argsOf(s), options);
     if (actual)
-        *actual = run.process.out;
+        *actual = run.process;
     return run.process.exitCode == 0 && run.process.out == lineEnds(expectedListing(s));
 }
 
@@ -221,25 +221,43 @@ constexpr unsigned baseSeed = 20261218;
 
 class ListingModel : public testing::TestWithParam<int> {};
 
+// Status 0 is expected too, and standard error may tell why it is not.
+std::string outcome(const ProcessResult& run) {
+    std::ostringstream text;
+    text << "status " << run.exitCode;
+    if (run.signal)
+        text << ", signal " << run.signal;
+    if (run.timedOut)
+        text << ", timed out";
+    text << "; standard error:\n" << run.err;
+    return text.str();
+}
+
 TEST_P(ListingModel, ToolAgreesWithModel) {
     int perShard = (target().modelCases + shards - 1) / shards;
     for (int i = 0; i < perShard; ++i) {
         unsigned seed = baseSeed + static_cast<unsigned>(GetParam() * 100000 + i);
         Scenario s = Generator(seed).scenario();
-        if (agrees(s))
+        ProcessResult first;
+        if (agrees(s, &first))
             continue;
         // The mutation pass wants the verdict alone, not the smallest case.
         const char* shrinking = getenv("PELQUIN_MODEL_SHRINK");
         Scenario small = shrinking && std::string(shrinking) == "0" ? s : shrink(s);
-        std::string actual;
-        agrees(small, &actual);
+        ProcessResult actual;
+        bool again = agrees(small, &actual);
         std::ostringstream args;
         for (const std::string& a : argsOf(small))
             args << a << ' ';
-        FAIL() << "seed " << seed << ", smallest failing scenario:\n"
+        std::string firstOut = first.out == lineEnds(expectedListing(s))
+                                   ? std::string("the listing expected; ")
+                                   : "standard output:\n" + first.out;
+        FAIL() << "seed " << seed << ", first run: " << firstOut << outcome(first)
+               << "smallest failing scenario" << (again ? " (it agreed when run again)" : "")
+               << ":\n"
                << fixtureOf(small) << "arguments: " << args.str() << "\nexpected:\n"
                << expectedListing(small) << "actual:\n"
-               << actual;
+               << actual.out << outcome(actual);
     }
 }
 

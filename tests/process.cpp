@@ -87,15 +87,17 @@ ProcessResult runProcess(const ProcessRequest& request) {
             close(out.read);
             setUpTerminal(out.write);
         } else {
+            // Standard input first: an open takes the lowest free number,
+            // which would be a descriptor that is closed on purpose.
+            int devNull = open("/dev/null", O_RDONLY);
+            dup2(devNull, STDIN_FILENO);
+            if (devNull > STDERR_FILENO)
+                close(devNull);
             setUpStream(STDOUT_FILENO, request.out, out);
             setUpStream(STDERR_FILENO, request.err, err);
             for (int fd : {out.read, out.write, err.read, err.write})
                 if (fd > STDERR_FILENO)
                     close(fd);
-            int devNull = open("/dev/null", O_RDONLY);
-            dup2(devNull, STDIN_FILENO);
-            if (devNull > STDERR_FILENO)
-                close(devNull);
         }
         signal(SIGPIPE, SIG_DFL);
         if (!request.workingDirectory.empty() && chdir(request.workingDirectory.c_str()) != 0)
@@ -137,7 +139,10 @@ ProcessResult runProcess(const ProcessRequest& request) {
             kill(pid, SIGKILL);
             break;
         }
-        int ready = poll(polls, count, exited ? 0 : 50);
+        // Once the child has exited, a stream still open is read until it
+        // has been quiet for a while: Wine's console may still be drawing
+        // what the program wrote, and any other holder is given up then.
+        int ready = poll(polls, count, exited ? 250 : 50);
         if (ready < 0 && errno != EINTR)
             break;
         if (ready == 0 && exited)

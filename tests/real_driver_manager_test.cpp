@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "tool.h"
 
@@ -135,31 +136,74 @@ TEST_F(RealDriverManager, LongNameCutTo254) {
     EXPECT_EQ(result.exitCode, 0);
 }
 
-// A system file the user cannot read: unixODBC then reports no data source
-// at all when asked for both kinds, the user ones included, and says
-// nothing; iODBC reports the user ones.
-TEST_F(RealDriverManager, UnreadableSystemFile) {
+// Who may read and write the two data source files, and what each driver
+// manager then reports: the default scope, -u and -s, brief. The tool runs as
+// nobody when the tests run as root, otherwise as the tests' own account;
+// "runner" is that account, "other" another one (root).
+enum class Owner { Runner, Other };
+
+struct AccessCase {
+    const char* name;
+    mode_t systemMode; // odbc.ini, owned by the tests
+    Owner userOwner;   // user.ini
+    mode_t userMode;
+    const char* unixodbc[3]; // all, -u, -s
+    const char* iodbc[3];
+};
+
+// What each scope lists of the sample, brief: the user sources, the system
+// ones, both as unixODBC gives them, and both in iODBC's name order.
+constexpr const char* user = "notes\nshared\n";
+constexpr const char* system = "books\nledger\nshared\n";
+constexpr const char* both = "notes\nshared\nbooks\nledger\n";
+constexpr const char* byName = "books\nledger\nnotes\nshared\n";
+
+// unixODBC drops every user source from the default scope when the user
+// file is not writable by the user, and says nothing; -u still lists them.
+// An unreadable system file costs the system sources alone. iODBC asks no
+// write access.
+const AccessCase accessCases[] = {
+    {"OwnWritable", 0644, Owner::Runner, 0644, {both, user, system}, {byName, user, system}},
+    {"OwnReadOnly", 0644, Owner::Runner, 0444, {system, user, system}, {byName, user, system}},
+    {"OthersReadOnly", 0644, Owner::Other, 0644, {system, user, system}, {byName, user, system}},
+    {"OthersWritable", 0644, Owner::Other, 0666, {both, user, system}, {byName, user, system}},
+    {"SystemUnreadableOwnWritable", 0, Owner::Runner, 0644, {user, user, ""}, {user, user, ""}},
+    {"SystemUnreadableOwnReadOnly", 0, Owner::Runner, 0444, {"", user, ""}, {user, user, ""}},
+    {"SystemUnreadableOthersReadOnly", 0, Owner::Other, 0644, {"", user, ""}, {user, user, ""}},
+    {"SystemUnreadableOthersWritable", 0, Owner::Other, 0666, {user, user, ""}, {user, user, ""}},
+};
+
+class FileAccess : public testing::TestWithParam<AccessCase> {};
+
+TEST_P(FileAccess, DecidesWhatIsListed) {
+    const AccessCase& c = GetParam();
     if (target().windows)
         GTEST_SKIP() << "the file modes are the host's";
+    if (c.userOwner == Owner::Other && !runsAsOtherAccount())
+        GTEST_SKIP() << "a file of another account needs root to set up";
+    unsigned uid = 0, gid = 0;
+    ASSERT_TRUE(runnerAccount(&uid, &gid)) << "no account nobody to run the tool as";
+    // A folder that the tool's account can reach, with every mode set here.
+    TempDir dir(true);
     writeConfiguration(dir, sample);
-    chmod(dir.path.c_str(), 0755);
-    chmod(dir.file("odbc.ini").c_str(), 0);
+    ASSERT_EQ(chmod(dir.file("odbc.ini").c_str(), c.systemMode), 0);
+    ASSERT_EQ(chmod(dir.file("user.ini").c_str(), c.userMode), 0);
+    if (c.userOwner == Owner::Runner) {
+        ASSERT_EQ(chown(dir.file("user.ini").c_str(), uid, gid), 0);
+    }
     RunOptions options;
     options.unprivileged = true;
-    struct {
-        std::vector<std::string> args;
-        const char* unixodbc;
-        const char* iodbc;
-    } const cases[] = {{{"-b"}, "", "notes\nshared\n"},
-                       {{"-b", "-u"}, "notes\nshared\n", "notes\nshared\n"},
-                       {{"-b", "-s"}, "", ""}};
-    for (const auto& c : cases) {
-        ProcessResult result = runWithIni(dir.path, c.args, options);
-        EXPECT_EQ(result.out, target().iodbc ? c.iodbc : c.unixodbc) << c.args.back();
+    const std::vector<std::string> scopes[] = {{"-b"}, {"-b", "-u"}, {"-b", "-s"}};
+    for (int i = 0; i < 3; ++i) {
+        ProcessResult result = runWithIni(dir.path, scopes[i], options);
+        EXPECT_EQ(result.out, target().iodbc ? c.iodbc[i] : c.unixodbc[i]) << scopes[i].back();
         EXPECT_EQ(result.err, titleNotice());
         EXPECT_EQ(result.exitCode, 0);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, FileAccess, testing::ValuesIn(accessCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 std::string numbered(const char* prefix, int number) {
     char text[32];

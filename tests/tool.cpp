@@ -1,6 +1,8 @@
 #include "tool.h"
 
+#include <pwd.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -51,13 +53,39 @@ Target readTarget() {
     return t;
 }
 
+// Another account cannot be counted on to reach the build tree (a clone in
+// a home of mode 0700, say), so it runs a copy of the program in a folder of
+// the tests' own.
+std::string reachableCopy(const std::string& program) {
+    static TempDir dir(true);
+    static std::map<std::string, std::string> copies;
+    auto found = copies.find(program);
+    if (found != copies.end())
+        return found->second;
+    std::string copy = dir.file(std::to_string(copies.size()) + "-" +
+                                std::filesystem::path(program).filename().string());
+    std::error_code error;
+    std::filesystem::copy_file(program, copy, std::filesystem::copy_options::overwrite_existing,
+                               error);
+    chmod(copy.c_str(), 0755);
+    return copies[program] = copy;
+}
+
 ProcessResult runProgram(const std::string& program, const std::vector<std::string>& args,
                          const RunOptions& options,
                          std::vector<std::pair<std::string, std::string>> env) {
     ProcessRequest request;
+    request.workingDirectory = options.workingDirectory;
+    std::string path = program;
     // Root reads every file whatever its mode; nobody does not.
-    if (options.unprivileged && geteuid() == 0)
-        request.argv = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+    unsigned uid = 0, gid = 0;
+    if (options.unprivileged && runsAsOtherAccount() && runnerAccount(&uid, &gid)) {
+        request.argv = {"setpriv", "--reuid=" + std::to_string(uid),
+                        "--regid=" + std::to_string(gid), "--clear-groups"};
+        path = reachableCopy(program);
+        if (request.workingDirectory.empty())
+            request.workingDirectory = std::filesystem::path(path).parent_path().string();
+    }
     request.argv.insert(request.argv.end(), target().launcher.begin(), target().launcher.end());
     if (!target().winePrefix.empty()) {
         env.push_back({"WINEPREFIX", target().winePrefix});
@@ -72,11 +100,10 @@ ProcessResult runProgram(const std::string& program, const std::vector<std::stri
         else
             request.setEnv.push_back({name, value});
     }
-    request.argv.push_back(program);
+    request.argv.push_back(path);
     request.argv.insert(request.argv.end(), args.begin(), args.end());
     request.unsetEnv = {"ODBCSYSINI",     "ODBCINI",           "ODBCINSTINI",  "SYSODBCINI",
                         "SYSODBCINSTINI", "FAKE_ODBC_FIXTURE", "FAKE_ODBC_LOG"};
-    request.workingDirectory = options.workingDirectory;
     request.out = options.out;
     request.err = options.err;
     request.terminal = options.terminal;
@@ -119,9 +146,13 @@ std::string programPath(const std::string& hostPath) {
     return target().windows ? "Z:" + hostPath : hostPath;
 }
 
-TempDir::TempDir() {
-    std::string pattern = env("TMPDIR", "/tmp") + "/pelquin-test-XXXXXX";
+TempDir::TempDir(bool forOtherAccount) {
+    // TMPDIR may lie in a folder that only this account can enter.
+    std::string base = forOtherAccount && runsAsOtherAccount() ? "/tmp" : env("TMPDIR", "/tmp");
+    std::string pattern = base + "/pelquin-test-XXXXXX";
     path = mkdtemp(pattern.data()) ? pattern : std::string();
+    if (forOtherAccount && !path.empty())
+        chmod(path.c_str(), 0755);
 }
 
 TempDir::~TempDir() {
@@ -131,6 +162,7 @@ TempDir::~TempDir() {
 
 void writeFile(const std::string& path, const std::string& contents) {
     std::ofstream(path, std::ios::binary) << contents;
+    chmod(path.c_str(), 0644);
 }
 
 std::string readFile(const std::string& path) {
@@ -171,6 +203,20 @@ ProcessResult runWithIni(const std::string& iniFolder, const std::vector<std::st
     if (target().windows)
         env.push_back({"WINEDLLOVERRIDES", "odbc32=b"});
     return runProgram(target().program, args, options, env);
+}
+
+bool runsAsOtherAccount() { return geteuid() == 0; }
+
+bool runnerAccount(unsigned* uid, unsigned* gid) {
+    if (!runsAsOtherAccount()) {
+        *uid = geteuid(), *gid = getegid();
+        return true;
+    }
+    const passwd* account = getpwnam("nobody");
+    if (!account)
+        return false;
+    *uid = account->pw_uid, *gid = account->pw_gid;
+    return true;
 }
 
 ProcessResult runTool(const std::vector<std::string>& args, const RunOptions& options) {

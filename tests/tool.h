@@ -42,9 +42,10 @@ std::string titleNotice();
 // The path as the program under test sees a host path.
 std::string programPath(const std::string& hostPath);
 
-// A folder of its own for one test, removed with it.
+// A folder of its own for one test, removed with it. A folder for another
+// account is made where every account can reach it, with mode 0755.
 struct TempDir {
-    TempDir();
+    explicit TempDir(bool forOtherAccount = false);
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
@@ -52,6 +53,7 @@ struct TempDir {
     std::string path;
 };
 
+// Writes the file with mode 0644, whatever the umask.
 void writeFile(const std::string& path, const std::string& contents);
 std::string readFile(const std::string& path);
 
@@ -69,6 +71,14 @@ struct RunOptions {
     bool terminal = false;     // all three streams on one pseudo-terminal
     bool unprivileged = false; // run as nobody when the tests run as root
 };
+
+// Whether an unprivileged run goes to another account: the tests run as
+// root, and the tool as nobody.
+bool runsAsOtherAccount();
+
+// The account of an unprivileged run: nobody as root, otherwise the tests'
+// own. Returns false when it cannot be looked up.
+bool runnerAccount(unsigned* uid, unsigned* gid);
 
 // Runs the tool against the fake driver manager with the given fixture.
 ToolRun runWithFake(const std::string& fixture, const std::vector<std::string>& args,

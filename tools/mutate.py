@@ -1,21 +1,28 @@
 #!/usr/bin/env python3
-"""The mutation pass: each mutant in tools/mutants.txt is one plausible
-mistake in src/. Each is applied in turn to a scratch copy of the tree, which
-is rebuilt and given the native suite; a mutant the suite fails is killed.
+"""The mutation pass: each mutant in tools/mutants/*.txt is one plausible
+mistake in a file of the tree. Each is applied in turn, as an uncommitted
+change, to a scratch copy of the tree (a git repository of its own), which
+is rebuilt and given the tests the mutant names; a mutant they fail is
+killed.
 
-    python3 tools/mutate.py [WORD]   # only the mutants whose line holds WORD
+    python3 tools/mutate.py [WORD]   # only the mutants whose line or file holds WORD
 
 Prints killed or survived for each and the score, and exits 1 when a mutant
-that is not marked equivalent survives. Takes a few minutes."""
+that is not marked equivalent survives. MUTATE_JOBS sets how many jobs the
+builds and tests take (by default one per core). Takes a few minutes."""
 
+import glob
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+DEFAULT_BUILD = ["native"]
+DEFAULT_TESTS = r"^native\."
 
 
 def unescape(text):
@@ -23,69 +30,150 @@ def unescape(text):
 
 
 def read_mutants(path):
-    """Blocks of: '== what it breaks', 'file: PATH', '- original', '+ mutant'
-    and, for a mutant no test can tell apart, 'equivalent: why'. In the two
-    texts \\n stands for a line end and \\\\ for a backslash."""
+    """Blocks of: '== what it breaks', 'file: PATH', optionally 'build:
+    PRESETS' and 'tests: REGEX', then '- original', '+ mutant' and, for a
+    mutant no test can tell apart, 'equivalent: why'. In the two texts \\n
+    stands for a line end and \\\\ for a backslash."""
     mutants, current = [], None
+    where = os.path.relpath(path, ROOT)
     for number, line in enumerate(open(path, encoding="utf-8"), 1):
         line = line.rstrip("\n")
         if line.startswith("== "):
-            current = {"what": line[3:], "line": number, "equivalent": None}
+            current = {"what": line[3:], "where": f"{where}:{number}", "equivalent": None,
+                       "build": DEFAULT_BUILD, "tests": DEFAULT_TESTS}
             mutants.append(current)
+        elif current is None:
+            continue
         elif line.startswith("file: "):
             current["file"] = line[6:]
+        elif line.startswith("build: "):
+            presets = line[7:].split()
+            current["build"] = [] if presets == ["none"] else presets
+        elif line.startswith("tests: "):
+            current["tests"] = line[7:]
         elif line.startswith("- "):
             current["original"] = unescape(line[2:])
         elif line.startswith("+ ") or line == "+":
             current["mutant"] = unescape(line[2:])
         elif line.startswith("equivalent: "):
             current["equivalent"] = line[12:]
+    for m in mutants:
+        for key in ("file", "original", "mutant"):
+            if key not in m:
+                sys.exit(f"{m['where']}: the mutant has no {key}")
     return mutants
 
 
 def run(command, cwd, log):
+    """Runs the command in a process group of its own, and ends whatever of
+    that group is left when it returns: a mutant that never ends may outlive
+    its stopped test. Nothing outside the group is touched."""
     # A failing model case is not shrunk: the verdict is all that counts here.
     env = dict(os.environ, PELQUIN_MODEL_SHRINK="0")
-    with open(log, "w") as out:
-        return subprocess.run(command, cwd=cwd, env=env, stdout=out,
-                              stderr=subprocess.STDOUT).returncode
+    with open(log, "a") as out:
+        out.write("$ " + " ".join(command) + "\n")
+        out.flush()
+        process = subprocess.Popen(command, cwd=cwd, env=env, stdout=out,
+                                   stderr=subprocess.STDOUT, start_new_session=True)
+        try:
+            return process.wait()
+        finally:
+            try:
+                os.killpg(process.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+
+
+def git(scratch, *args):
+    # A fixed author and date, so that the scratch commit is the same each time.
+    env = dict(os.environ, GIT_AUTHOR_NAME="pelquin", GIT_AUTHOR_EMAIL="pelquin@localhost",
+               GIT_COMMITTER_NAME="pelquin", GIT_COMMITTER_EMAIL="pelquin@localhost",
+               GIT_AUTHOR_DATE="2026-01-01T00:00:00Z", GIT_COMMITTER_DATE="2026-01-01T00:00:00Z")
+    subprocess.run(["git", "-c", "init.defaultBranch=main", "-c", "commit.gpgsign=false", *args],
+                   cwd=scratch, env=env, check=True, stdout=subprocess.DEVNULL)
+
+
+def make_scratch():
+    """The tree as it is, committed or not, in a git repository of its own."""
+    scratch = tempfile.mkdtemp(prefix="pelquin-mutate-")
+    files = subprocess.run(["git", "ls-files", "-z", "-co", "--exclude-standard"], cwd=ROOT,
+                           capture_output=True, text=True, check=True).stdout.split("\0")
+    for name in files:
+        if name and os.path.isfile(os.path.join(ROOT, name)):
+            os.makedirs(os.path.dirname(os.path.join(scratch, name)), exist_ok=True)
+            shutil.copy2(os.path.join(ROOT, name), os.path.join(scratch, name))
+    git(scratch, "init", "-q")
+    git(scratch, "add", "-A")
+    git(scratch, "commit", "-q", "-m", "The tree under mutation")
+    return scratch
+
+
+class Trees:
+    """The scratch copy's build trees, configured when first asked for."""
+
+    def __init__(self, scratch, log, jobs):
+        self.scratch, self.log, self.jobs = scratch, log, jobs
+        self.configured = set()
+
+    def build(self, preset):
+        if preset not in self.configured:
+            # The native tree holds the tests of every tree, the Windows ones too.
+            extra = ["-DPELQUIN_WINDOWS_TESTS=ON"] if preset == "native" else []
+            if run(["cmake", "--preset", preset, *extra], self.scratch, self.log):
+                return False
+            self.configured.add(preset)
+        return run(["cmake", "--build", "--preset", preset, "-j", self.jobs], self.scratch,
+                   self.log) == 0
+
+    def test(self, regex):
+        return run(["ctest", "--preset", "native", "-j", self.jobs, "-R", regex, "--timeout",
+                    "20", "--stop-on-failure"], self.scratch, self.log) == 0
 
 
 def main():
     only = sys.argv[1] if len(sys.argv) > 1 else ""
-    mutants = [m for m in read_mutants(os.path.join(ROOT, "tools", "mutants.txt"))
-               if only in m["what"] or only in m["file"]]
-    scratch = tempfile.mkdtemp(prefix="pelquin-mutate-")
-    files = subprocess.run(["git", "ls-files", "-co", "--exclude-standard"], cwd=ROOT,
-                           capture_output=True, text=True, check=True).stdout.split()
-    for name in files:
-        if os.path.isfile(os.path.join(ROOT, name)):
-            os.makedirs(os.path.dirname(os.path.join(scratch, name)), exist_ok=True)
-            shutil.copy2(os.path.join(ROOT, name), os.path.join(scratch, name))
+    mutants = []
+    for path in sorted(glob.glob(os.path.join(ROOT, "tools", "mutants", "*.txt"))):
+        mutants += [m for m in read_mutants(path) if only in m["what"] or only in m["file"]]
+    if not mutants:
+        sys.exit("no mutant matches " + repr(only))
+    scratch = make_scratch()
     log = os.path.join(scratch, "log")
-    jobs = str(os.cpu_count() or 2)
-    build = ["cmake", "--build", "--preset", "native", "-j", jobs]
-    suite = ["ctest", "--preset", "native", "-j", jobs, "-R", r"^native\.", "--timeout", "20",
-             "--stop-on-failure"]
-    if (run(["cmake", "--preset", "native"], scratch, log) or run(build, scratch, log)
-            or run(suite, scratch, log)):
-        sys.exit("the unchanged tree does not build or pass: " + log)
+    trees = Trees(scratch, log, os.environ.get("MUTATE_JOBS") or str(os.cpu_count() or 2))
+    if not trees.build("native"):
+        sys.exit("the unchanged tree does not build: " + log)
 
+    passing = set()  # the test sets that the unchanged tree was seen to pass
+    stale = set()  # the trees last built with a mutant in them
     killed = survived = equivalent = 0
     for m in mutants:
         path = os.path.join(scratch, m["file"])
         source = open(path, encoding="utf-8").read()
         if source.count(m["original"]) != 1:
-            sys.exit(f"mutants.txt:{m['line']}: the original text is not once in {m['file']}")
+            sys.exit(f"{m['where']}: the original text is not once in {m['file']}")
+        # Back to the unchanged tree: every tree when the tests are new here,
+        # otherwise those that the mutant's build leaves as they are.
+        new_tests = m["tests"] not in passing
+        restore = stale | {p for p in m["build"] if p not in trees.configured} if new_tests \
+            else stale - set(m["build"])
+        for preset in sorted(restore):
+            if not trees.build(preset):
+                sys.exit(f"the unchanged tree does not build with the {preset} preset: {log}")
+        stale -= restore
+        if new_tests:
+            if not trees.test(m["tests"]):
+                sys.exit(f"the unchanged tree does not pass {m['tests']}: {log}")
+            passing.add(m["tests"])
         open(path, "w", encoding="utf-8").write(source.replace(m["original"], m["mutant"]))
         try:
-            if run(build, scratch, log):
-                sys.exit(f"mutants.txt:{m['line']}: the mutant does not build: {m['what']}")
-            caught = run(suite, scratch, log) != 0
+            for preset in m["build"]:
+                stale.add(preset)
+                if not trees.build(preset):
+                    sys.exit(f"{m['where']}: the mutant does not build with the {preset} preset: "
+                             f"{m['what']}")
+            caught = not trees.test(m["tests"])
         finally:
             open(path, "w", encoding="utf-8").write(source)
-            # A mutant that never ends may outlive its stopped test.
-            subprocess.run(["pkill", "-KILL", "-f", os.path.join(scratch, "build")])
         if caught:
             killed += 1
             verdict = "killed" if not m["equivalent"] else "killed (listed as equivalent: fix the list)"
@@ -96,7 +184,11 @@ def main():
             survived += 1
             verdict = "SURVIVED"
         print(f"{verdict:10} {m['file']}: {m['what']}", flush=True)
-    run(build, scratch, log)
+    # The Wine servers of the scratch tree's own prefixes, which a stopped
+    # run may have left behind.
+    for prefix in glob.glob(os.path.join(scratch, "build", "native", "tests", "wineprefix*")):
+        subprocess.run(["wineserver", "-k"], env=dict(os.environ, WINEPREFIX=prefix),
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     shutil.rmtree(scratch)
     judged = killed + survived
     print(f"\n{killed} killed, {survived} survived, {equivalent} equivalent of {len(mutants)}; "
