@@ -5,7 +5,8 @@ change, to a scratch copy of the tree (a git repository of its own), which
 is rebuilt and given the tests the mutant names; a mutant they fail is
 killed.
 
-    python3 tools/mutate.py [WORD]   # only the mutants whose line or file holds WORD
+    python3 tools/mutate.py [WORD]   # only the mutants whose line or file holds WORD,
+                                     # or all of tools/mutants/WORD.txt
 
 Prints killed or survived for each and the score, and exits 1 when a mutant
 that is not marked equivalent survives. MUTATE_JOBS sets how many jobs the
@@ -117,8 +118,10 @@ class Trees:
 
     def build(self, preset):
         if preset not in self.configured:
-            # The native tree holds the tests of every tree, the Windows ones too.
-            extra = ["-DPELQUIN_WINDOWS_TESTS=ON"] if preset == "native" else []
+            # The native tree holds the tests of every tree, the Windows and
+            # the Linux cross ones too.
+            extra = (["-DPELQUIN_WINDOWS_TESTS=ON", "-DPELQUIN_LINUX_CROSS_TESTS=ON"]
+                     if preset == "native" else [])
             if run(["cmake", "--preset", preset, *extra], self.scratch, self.log):
                 return False
             self.configured.add(preset)
@@ -126,15 +129,21 @@ class Trees:
                    self.log) == 0
 
     def test(self, regex):
-        return run(["ctest", "--preset", "native", "-j", self.jobs, "-R", regex, "--timeout",
-                    "20", "--stop-on-failure"], self.scratch, self.log) == 0
+        # The case table's runs take a second or two, so a mutant that hangs
+        # is cut short there; the release and installer checks keep their own
+        # longer limits.
+        limit = ["--timeout", "20"] if regex == DEFAULT_TESTS else []
+        return run(["ctest", "--preset", "native", "-j", self.jobs, "-R", regex, *limit,
+                    "--stop-on-failure"], self.scratch, self.log) == 0
 
 
 def main():
     only = sys.argv[1] if len(sys.argv) > 1 else ""
     mutants = []
     for path in sorted(glob.glob(os.path.join(ROOT, "tools", "mutants", "*.txt"))):
-        mutants += [m for m in read_mutants(path) if only in m["what"] or only in m["file"]]
+        area = os.path.basename(path)[:-len(".txt")]
+        mutants += [m for m in read_mutants(path)
+                    if only == area or only in m["what"] or only in m["file"]]
     if not mutants:
         sys.exit("no mutant matches " + repr(only))
     scratch = make_scratch()
