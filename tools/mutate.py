@@ -140,10 +140,13 @@ class Trees:
 def main():
     only = sys.argv[1] if len(sys.argv) > 1 else ""
     mutants = []
-    for path in sorted(glob.glob(os.path.join(ROOT, "tools", "mutants", "*.txt"))):
-        area = os.path.basename(path)[:-len(".txt")]
-        mutants += [m for m in read_mutants(path)
-                    if only == area or only in m["what"] or only in m["file"]]
+    files = sorted(glob.glob(os.path.join(ROOT, "tools", "mutants", "*.txt")))
+    area = os.path.join(ROOT, "tools", "mutants", only + ".txt")
+    if area in files:
+        mutants = read_mutants(area)
+    else:
+        for path in files:
+            mutants += [m for m in read_mutants(path) if only in m["what"] or only in m["file"]]
     if not mutants:
         sys.exit("no mutant matches " + repr(only))
     scratch = make_scratch()
