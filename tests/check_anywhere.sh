@@ -6,29 +6,20 @@
 # the Windows tests) and the iODBC tree build and run their tests.
 #   check_anywhere.sh SOURCE_DIR [JOBS]
 set -eu
-src=$(cd "$1" && pwd)
+src=$(cd "$1" && pwd -P)
 jobs=${2:-$(nproc)}
 umask 077
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 tree="$work/sp ace/dé/pelquin"
-mkdir -p "$tree"
-chmod 0700 "$work" "$work/sp ace" "$work/sp ace/dé" "$tree"
+mkdir -p "$(dirname "$tree")"
+chmod 0700 "$work" "$work/sp ace" "$work/sp ace/dé"
 
-# The files git tracks or would track, as they are in the working tree; cp
-# without -p gives them the modes that a clone under this umask has.
-(cd "$src" && git ls-files -co --exclude-standard) | while IFS= read -r f; do
-    if [ -f "$src/$f" ]; then
-        mkdir -p "$tree/$(dirname "$f")"
-        cp "$src/$f" "$tree/$f"
-    fi
-done
+# The tree as it would be once committed, cloned there: the clone's files
+# get the modes that this umask gives them.
+sh "$(dirname "$0")/tree_state.sh" "$src" "$work/source.git"
+git clone -q -b state "$work/source.git" "$tree"
 cd "$tree"
-export GIT_AUTHOR_NAME=pelquin GIT_AUTHOR_EMAIL=pelquin@localhost
-export GIT_COMMITTER_NAME=pelquin GIT_COMMITTER_EMAIL=pelquin@localhost
-git -c init.defaultBranch=main init -q
-git add -A
-git -c commit.gpgsign=false commit -q -m "The tree as it was"
 
 run() {
     echo "+ $*"

@@ -20,7 +20,9 @@ case ${TMPDIR:-/tmp} in
 esac
 trap 'rm -rf "$work"' EXIT
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >/dev/null
-deb=$work/out/pelquin_1.0.0_$arch.deb
+# The version the tree was configured with.
+version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
+deb=$work/out/pelquin_${version}_$arch.deb
 [ -f "$deb" ] || fail "no $(basename "$deb"):" "$(ls "$work/out")"
 echo "package: $(basename "$deb"), $(stat -c %s "$deb") bytes"
 [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "not labelled $arch"

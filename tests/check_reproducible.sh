@@ -9,9 +9,7 @@
 # check_release.py; every artifact of the two git builds must be the same
 # bytes, and every artifact of the tarball build the same as theirs.
 #
-# The state built is the tree's commit, with the changes to tracked files and
-# the untracked files that .gitignore does not exclude: what the tree would
-# hold once committed.
+# The state built is what the tree would hold once committed (tree_state.sh).
 #
 #     check_reproducible.sh SOURCE_TREE
 set -eu
@@ -23,35 +21,10 @@ trap 'rm -rf "$work"' EXIT
 chmod 0711 "$work"
 
 version=$(sed -n 's/^project(pelquin VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt")
-export GIT_AUTHOR_NAME=pelquin GIT_AUTHOR_EMAIL=pelquin@example.org
-export GIT_COMMITTER_NAME=pelquin GIT_COMMITTER_EMAIL=pelquin@example.org
-
-# The tree's state as a commit in a repository of the test's own, made with
-# an index of its own so that the tree's index and branch stay as they are.
-git init -q --bare "$work/source.git"
-if [ "$(git -C "$src" rev-parse --show-toplevel 2>/dev/null)" = "$src" ]; then
-    cp "$(git -C "$src" rev-parse --absolute-git-dir)/index" "$work/index"
-    GIT_INDEX_FILE=$work/index git -C "$src" add -A
-    tree=$(GIT_INDEX_FILE=$work/index git -C "$src" write-tree)
-    commit=$(git -C "$src" rev-parse HEAD)
-    if [ "$tree" = "$(git -C "$src" rev-parse 'HEAD^{tree}')" ]; then
-        echo "building commit $commit"
-    else
-        commit=$(echo "the working tree" | git -C "$src" commit-tree "$tree" -p "$commit")
-        echo "building the working tree as commit $commit (on $(git -C "$src" rev-parse --short HEAD))"
-    fi
-    git -C "$src" push -q "$work/source.git" "$commit:refs/heads/release"
-else
-    # A copy without git history: its files, less what .gitignore excludes.
-    export GIT_DIR=$work/source.git GIT_WORK_TREE=$src GIT_INDEX_FILE=$work/index
-    git add -A
-    commit=$(echo "the tree" | git commit-tree "$(git write-tree)")
-    git update-ref refs/heads/release "$commit"
-    unset GIT_DIR GIT_WORK_TREE GIT_INDEX_FILE
-    echo "building $src, which has no git history, as commit $commit"
-fi
+# The tree's state as a commit in a repository of the test's own.
+sh "$here/tree_state.sh" "$src" "$work/source.git"
 # Clones come from a bundle, a plain file that any user can read.
-git -C "$work/source.git" bundle create -q "$work/source.bundle" release
+git -C "$work/source.git" bundle create -q "$work/source.bundle" state
 chmod 0644 "$work/source.bundle"
 
 # Real locales, built here, so that no build runs in C by accident.
@@ -95,7 +68,7 @@ fi
 release='echo "user $(id -un), host $(hostname), umask $(umask), TZ $TZ ($(date +%z))," \
     "LC_ALL ${LC_ALL:-unset}, LANG $LANG, decimal point \"$(locale decimal_point)\", in $PWD" &&
     exec env -u SOURCE_DATE_EPOCH sh tools/release.sh'
-(umask 022 && git clone -q "$work/source.bundle" "$one" -b release)
+(umask 022 && git clone -q "$work/source.bundle" "$one" -b state)
 # The first clone's files dated a day before the commit, the second's after
 # it: rpm moves a later time back to SOURCE_DATE_EPOCH, but keeps an earlier.
 day_before=@$(($(git -C "$one" log -1 --format=%ct) - 86400))
@@ -106,7 +79,7 @@ first=$!
 sleep 3
 (umask 077 && env TZ=Pacific/Chatham LOCPATH="$locales" LANG=de_DE.UTF-8 LC_ALL=de_DE.UTF-8 \
     HOME="$(dirname "$two")" "${as_second[@]}" \
-    sh -c 'git clone -q "$1" "$2" -b release && cd "$2" && eval "$3"' \
+    sh -c 'git clone -q "$1" "$2" -b state && cd "$2" && eval "$3"' \
     sh "$work/source.bundle" "$two" "$release" >"$work/second.log" 2>&1) &
 second=$!
 status=0

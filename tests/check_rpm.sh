@@ -22,7 +22,9 @@ case ${TMPDIR:-/tmp} in
 esac
 trap 'rm -rf "$work"' EXIT
 cpack -G RPM --config "$build/CPackConfig.cmake" -B "$work/out" >/dev/null
-rpm=$work/out/pelquin-1.0.0-1.$arch.rpm
+# The version the tree was configured with.
+version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
+rpm=$work/out/pelquin-$version-1.$arch.rpm
 [ -f "$rpm" ] || fail "no $(basename "$rpm"):" "$(ls "$work/out")"
 echo "package: $(basename "$rpm"), $(stat -c %s "$rpm") bytes"
 [ "$(rpm -qp --qf '%{ARCH}' "$rpm")" = "$arch" ] || fail "not labelled $arch"

@@ -40,7 +40,8 @@ TEST(Streams, ClosedOutputIsNoSuccess) {
     EXPECT_EQ(run.process.exitCode, 1);
     EXPECT_EQ(run.process.err, titleNotice() + lineEnds(notWritten));
     EXPECT_EQ(run.log.find("notes"), std::string::npos) << run.log;
-    EXPECT_EQ(run.log.find("SQLFreeHandle 1 env\n"), run.log.size() - 20) << run.log;
+    const std::string lastCall = "SQLFreeHandle 1 env\n";
+    EXPECT_EQ(run.log.find(lastCall), run.log.size() - lastCall.size()) << run.log;
 
     TempDir dir;
     writeIni(dir);
