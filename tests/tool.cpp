@@ -107,7 +107,18 @@ ProcessResult runProgram(const std::string& program, const std::vector<std::stri
     request.out = options.out;
     request.err = options.err;
     request.terminal = options.terminal;
-    return runProcess(request);
+    ProcessResult result = runProcess(request);
+    // The tool's first act is its title on standard error, so a run that
+    // wrote nothing there and failed never reached it: Wine, under load, now
+    // and then fails to start a program (status 1, no output at all) and
+    // starts it the next time. Such a launch is tried again; a tool that
+    // really writes nothing fails each time.
+    for (int retry = 0;
+         retry < 2 && target().windows && !request.terminal && request.err == OutputMode::Capture &&
+         result.err.empty() && result.exitCode != 0 && !result.timedOut;
+         ++retry)
+        result = runProcess(request);
+    return result;
 }
 
 } // namespace
