@@ -5,8 +5,8 @@ change, to a scratch copy of the tree (a git repository of its own), which
 is rebuilt and given the tests the mutant names; a mutant they fail is
 killed.
 
-    python3 tools/mutate.py [WORD]   # only the mutants whose line or file holds WORD,
-                                     # or all of tools/mutants/WORD.txt
+    python3 tools/mutate.py [WORD]   # only the mutants whose list, file or
+                                     # description holds WORD
 
 Prints killed or survived for each and the score, and exits 1 when a mutant
 that is not marked equivalent survives. MUTATE_JOBS sets how many jobs the
@@ -22,7 +22,7 @@ import sys
 import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-DEFAULT_BUILD = ["native"]
+DEFAULT_BUILD = ["suite"]
 DEFAULT_TESTS = r"^native\."
 
 
@@ -118,11 +118,7 @@ class Trees:
 
     def build(self, preset):
         if preset not in self.configured:
-            # The native tree holds the tests of every tree, the Windows and
-            # the Linux cross ones too.
-            extra = (["-DPELQUIN_WINDOWS_TESTS=ON", "-DPELQUIN_LINUX_CROSS_TESTS=ON"]
-                     if preset == "native" else [])
-            if run(["cmake", "--preset", preset, *extra], self.scratch, self.log):
+            if run(["cmake", "--preset", preset], self.scratch, self.log):
                 return False
             self.configured.add(preset)
         return run(["cmake", "--build", "--preset", preset, "-j", self.jobs], self.scratch,
@@ -133,26 +129,26 @@ class Trees:
         # is cut short there; the release and installer checks keep their own
         # longer limits.
         limit = ["--timeout", "20"] if regex == DEFAULT_TESTS else []
-        return run(["ctest", "--preset", "native", "-j", self.jobs, "-R", regex, *limit,
+        return run(["ctest", "--preset", "suite", "-j", self.jobs, "-R", regex, *limit,
                     "--stop-on-failure"], self.scratch, self.log) == 0
 
 
 def main():
     only = sys.argv[1] if len(sys.argv) > 1 else ""
+    # A word picks every mutant whose list, file or description holds it:
+    # `packaging` takes packaging.txt and the mutants of every file under
+    # packaging/, whichever list they stand in.
     mutants = []
-    files = sorted(glob.glob(os.path.join(ROOT, "tools", "mutants", "*.txt")))
-    area = os.path.join(ROOT, "tools", "mutants", only + ".txt")
-    if area in files:
-        mutants = read_mutants(area)
-    else:
-        for path in files:
-            mutants += [m for m in read_mutants(path) if only in m["what"] or only in m["file"]]
+    for path in sorted(glob.glob(os.path.join(ROOT, "tools", "mutants", "*.txt"))):
+        area = os.path.splitext(os.path.basename(path))[0]
+        mutants += [m for m in read_mutants(path)
+                    if only in area or only in m["what"] or only in m["file"]]
     if not mutants:
         sys.exit("no mutant matches " + repr(only))
     scratch = make_scratch()
     log = os.path.join(scratch, "log")
     trees = Trees(scratch, log, os.environ.get("MUTATE_JOBS") or str(os.cpu_count() or 2))
-    if not trees.build("native"):
+    if not trees.build("suite"):
         sys.exit("the unchanged tree does not build: " + log)
 
     passing = set()  # the test sets that the unchanged tree was seen to pass
@@ -198,7 +194,7 @@ def main():
         print(f"{verdict:10} {m['file']}: {m['what']}", flush=True)
     # The Wine servers of the scratch tree's own prefixes, which a stopped
     # run may have left behind.
-    for prefix in glob.glob(os.path.join(scratch, "build", "native", "tests", "wineprefix*")):
+    for prefix in glob.glob(os.path.join(scratch, "build", "suite", "tests", "wineprefix*")):
         subprocess.run(["wineserver", "-k"], env=dict(os.environ, WINEPREFIX=prefix),
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     shutil.rmtree(scratch)

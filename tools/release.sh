@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds the release into dist/: the source tarball, the Debian packages and
 # the RPMs for amd64, i386 and arm64, the Windows zip, the two Windows
-# installers, the build record (pelquin-VERSION.buildinfo) and SHA256SUMS, then checks them with tests/check_release.py. Two runs on the
+# installers, the build record (pelquin-VERSION.buildinfo) and SHA256SUMS, then checks them with tests/release/check_release.py. Two runs on the
 # same commit give the same bytes, wherever, whenever and by whomever they
 # run: SOURCE_DATE_EPOCH is the commit's time unless it is set, and the
 # build's own time zone, umask and locale are fixed.
@@ -165,9 +165,9 @@ made "$buildinfo"
 (cd dist && sha256sum -- $(ls) >SHA256SUMS)
 
 if [ $from_git = 1 ]; then
-    step check python3 tests/check_release.py $epoch_given dist "$top" "$pack"
+    step check python3 tests/release/check_release.py $epoch_given dist "$top" "$pack"
 else
-    step check python3 tests/check_release.py --from-tarball $epoch_given dist "$top" "$pack"
+    step check python3 tests/release/check_release.py --from-tarball $epoch_given dist "$top" "$pack"
 fi
 tail -n 1 "$logs/check.log"
 echo "SHA256SUMS:"

@@ -9,14 +9,14 @@ cd "$top"
 sh tools/setup.sh test
 jobs=$(nproc)
 
-# Every build first: the native tree's tests run the others too.
+# Every build first: the suite tree's tests run the others too.
 for preset in win32 win64 iodbc linux-i686 linux-arm64; do
     cmake --preset $preset >/dev/null
     cmake --build --preset $preset -j "$jobs"
 done
-cmake --preset native -DPELQUIN_WINDOWS_TESTS=ON -DPELQUIN_LINUX_CROSS_TESTS=ON >/dev/null
-cmake --build --preset native -j "$jobs"
-ctest --preset native -j "$jobs"
+cmake --preset suite >/dev/null
+cmake --build --preset suite -j "$jobs"
+ctest --preset suite -j "$jobs"
 ctest --preset iodbc -j "$jobs"
 
 cmake --preset asan >/dev/null

@@ -28,7 +28,7 @@ run() {
 echo "in $tree, umask $(umask):"
 run cmake --preset iodbc
 run cmake --build --preset iodbc -j "$jobs"
-run cmake --preset native -DPELQUIN_WINDOWS_TESTS=OFF
+run cmake --preset native
 run cmake --build --preset native -j "$jobs"
 # Both test runs, whatever the first gives.
 status=0

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks a release folder for what each artifact must be:
 
-    python3 tests/check_release.py [--from-tarball] [--epoch-given] DIST [FORBIDDEN ...]
+    python3 tests/release/check_release.py [--from-tarball] [--epoch-given] DIST [FORBIDDEN ...]
 
 The artifacts are exactly the expected ones, SHA256SUMS and the build record
 cover each, every program is built for the architecture its package names,
@@ -26,6 +26,7 @@ import time
 import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+TOP = os.path.dirname(os.path.dirname(HERE))
 
 # Package architectures, as Debian and RPM name them, and the ELF class and
 # machine of a program built for each.
@@ -57,7 +58,7 @@ def check(condition, message):
 
 
 def tree_version():
-    text = open(os.path.join(HERE, os.pardir, "CMakeLists.txt"), encoding="utf-8").read()
+    text = open(os.path.join(TOP, "CMakeLists.txt"), encoding="utf-8").read()
     return re.search(r"project\(pelquin VERSION ([0-9.]+)", text).group(1)
 
 
@@ -215,7 +216,7 @@ def check_zip(path, version, epoch, forbidden):
     check_modes(what, entries)
     for text in ("README.txt", "LICENSE.txt"):
         check_crlf(f"{what}: {text}", archive.read(folder + text))
-    license = open(os.path.join(HERE, os.pardir, "LICENSE"), "rb").read()
+    license = open(os.path.join(TOP, "LICENSE"), "rb").read()
     check(archive.read(folder + "LICENSE.txt").replace(b"\r\n", b"\n") == license,
           f"{what}: LICENSE.txt is not the tree's LICENSE")
     machines = []

@@ -2,9 +2,9 @@
 # The package checks of the native tree fail, for the reason they give,
 # when their linter cannot run, says nothing, or has no configuration: a
 # package that was never linted is no pass.
-# Usage: check_lint_guards.sh BUILD SOURCE
+# Usage: check_lint_guards.sh BUILD SOURCE DEB_ARCH RPM_ARCH ELF_CLASS ELF_MACHINE
 set -eu
-build=$1 source=$2
+build=$1 source=$2 deb_arch=$3 rpm_arch=$4 class=$5 machine=$6
 stubs=$(mktemp -d)
 trap 'rm -rf "$stubs"' EXIT
 mkdir "$stubs/broken" "$stubs/silent" "$stubs/none"
@@ -13,9 +13,8 @@ for linter in lintian rpmlint; do
     printf '#!/bin/sh\nexit 0\n' >"$stubs/silent/$linter"
     chmod 755 "$stubs/broken/$linter" "$stubs/silent/$linter"
 done
-machine="Advanced Micro Devices X86-64"
-deb() { sh "$source/tests/check_deb.sh" "$build" "$source/examples" amd64 ELF64 "$machine"; }
-rpm() { sh "$source/tests/check_rpm.sh" "$build" "$source" "$1" x86_64 ELF64 "$machine"; }
+deb() { sh "$source/tests/packages/check_deb.sh" "$build" "$source/examples" "$deb_arch" "$class" "$machine"; }
+rpm() { sh "$source/tests/packages/check_rpm.sh" "$build" "$source" "$1" "$rpm_arch" "$class" "$machine"; }
 # Runs the rest of its arguments with the stubs of a folder first on PATH;
 # they must fail with the message given.
 fails_with() {
