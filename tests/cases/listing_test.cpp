@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "call_log.h"
 #include "tool.h"
 
 namespace {
@@ -32,7 +33,7 @@ const char* const oneOfEach = "driver\tSQLite3\tDriver=libsqlite3odbc.so\n"
 struct ScopeCase {
     const char* name;
     std::vector<std::string> args;
-    const char* firstDirection;
+    int firstDirection;
     const char* out;
 };
 
@@ -43,22 +44,18 @@ TEST_P(CallSequence, IsTheFiveCallsInOrder) {
     ToolRun run = runWithFake(oneOfEach, c.args);
     EXPECT_EQ(run.process.exitCode, 0);
     EXPECT_EQ(run.process.out, lineEnds(c.out));
-    std::string walk = std::string("SQLDataSources env ") + c.firstDirection + " 255 255\n" +
-                       "SQLDataSources env 1 255 255\n";
-    if (std::string(c.firstDirection) == "2")
-        walk += "SQLDataSources env 1 255 255\n";
-    EXPECT_EQ(run.log, "SQLAllocHandle 1 null\n"
-                       "SQLSetEnvAttr env 200 3 0\n"
-                       "SQLDrivers env 2 255 255\n"
-                       "SQLDrivers env 1 255 255\n" +
-                           walk + "SQLFreeHandle 1 env\n");
+    std::string walk = sourcesCall(c.firstDirection) + sourcesCall(SQL_FETCH_NEXT);
+    if (c.firstDirection == SQL_FETCH_FIRST)
+        walk += sourcesCall(SQL_FETCH_NEXT);
+    EXPECT_EQ(run.log, allocCall + versionCall + driversCall(SQL_FETCH_FIRST) +
+                           driversCall(SQL_FETCH_NEXT) + walk + freeCall);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Scopes, CallSequence,
-    testing::Values(ScopeCase{"All", {}, "2", "notes\tSQLite3\nledger\tSQLite3\n"},
-                    ScopeCase{"User", {"-u"}, "31", "notes\tSQLite3\n"},
-                    ScopeCase{"System", {"-s"}, "32", "ledger\tSQLite3\n"}),
+    testing::Values(ScopeCase{"All", {}, SQL_FETCH_FIRST, "notes\tSQLite3\nledger\tSQLite3\n"},
+                    ScopeCase{"User", {"-u"}, SQL_FETCH_FIRST_USER, "notes\tSQLite3\n"},
+                    ScopeCase{"System", {"-s"}, SQL_FETCH_FIRST_SYSTEM, "ledger\tSQLite3\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct EnvironmentCase {
@@ -69,38 +66,30 @@ struct EnvironmentCase {
     std::string log;
 };
 
-const std::string listedLog = "SQLAllocHandle 1 null\n"
-                              "SQLSetEnvAttr env 200 3 0\n"
-                              "SQLDrivers env 2 255 255\n"
-                              "SQLDrivers env 1 255 255\n"
-                              "SQLDataSources env 2 255 255\n"
-                              "SQLDataSources env 1 255 255\n"
-                              "SQLDataSources env 1 255 255\n"
-                              "SQLFreeHandle 1 env\n";
+const std::string listedLog = allocCall + versionCall + driversCall(SQL_FETCH_FIRST) +
+                              driversCall(SQL_FETCH_NEXT) + sourcesCall(SQL_FETCH_FIRST) +
+                              sourcesCall(SQL_FETCH_NEXT) + sourcesCall(SQL_FETCH_NEXT) + freeCall;
+const std::string refusedLog = allocCall + versionCall + freeCall;
 
 const EnvironmentCase environmentCases[] = {
     {"AllocationFails", "alloc\t-1\n", 2, "ERROR: could not allocate environment handle.",
-     "SQLAllocHandle 1 null\n"},
+     allocCall},
     {"AllocationInvalidHandle", "alloc\t-2\n", 2, "ERROR: could not allocate environment handle.",
-     "SQLAllocHandle 1 null\n"},
+     allocCall},
     {"AllocationNoData", "alloc\t100\n", 2, "ERROR: could not allocate environment handle.",
-     "SQLAllocHandle 1 null\n"},
+     allocCall},
     {"AllocationLowByteZero", "alloc\t256\n", 2, "ERROR: could not allocate environment handle.",
-     "SQLAllocHandle 1 null\n"},
+     allocCall},
     {"AllocationLowByteOne", "alloc\t257\n", 2, "ERROR: could not allocate environment handle.",
-     "SQLAllocHandle 1 null\n"},
+     allocCall},
     // Judged by the result alone: the handle written beside an error is no environment.
     {"AllocationFailsLeavingHandle", "alloc\t-1\thandle\n", 2,
-     "ERROR: could not allocate environment handle.", "SQLAllocHandle 1 null\n"},
+     "ERROR: could not allocate environment handle.", allocCall},
     {"AllocationWithInfo", "alloc\t1\n", 0, "", listedLog},
-    {"VersionRefused", "version\t-1\n", 4, "ERROR: could not set ODBC version",
-     "SQLAllocHandle 1 null\nSQLSetEnvAttr env 200 3 0\nSQLFreeHandle 1 env\n"},
-    {"VersionOtherResult", "version\t2\n", 4, "ERROR: could not set ODBC version",
-     "SQLAllocHandle 1 null\nSQLSetEnvAttr env 200 3 0\nSQLFreeHandle 1 env\n"},
-    {"VersionLowByteZero", "version\t256\n", 4, "ERROR: could not set ODBC version",
-     "SQLAllocHandle 1 null\nSQLSetEnvAttr env 200 3 0\nSQLFreeHandle 1 env\n"},
-    {"VersionLowByteOne", "version\t257\n", 4, "ERROR: could not set ODBC version",
-     "SQLAllocHandle 1 null\nSQLSetEnvAttr env 200 3 0\nSQLFreeHandle 1 env\n"},
+    {"VersionRefused", "version\t-1\n", 4, "ERROR: could not set ODBC version", refusedLog},
+    {"VersionOtherResult", "version\t2\n", 4, "ERROR: could not set ODBC version", refusedLog},
+    {"VersionLowByteZero", "version\t256\n", 4, "ERROR: could not set ODBC version", refusedLog},
+    {"VersionLowByteOne", "version\t257\n", 4, "ERROR: could not set ODBC version", refusedLog},
     {"VersionWithInfo", "version\t1\n", 0, "", listedLog},
 };
 
@@ -216,7 +205,7 @@ TEST_P(Listing, WritesTheMatchingSources) {
     EXPECT_EQ(run.process.out, lineEnds(c.out));
     EXPECT_EQ(run.process.err, titleNotice());
     EXPECT_EQ(run.process.exitCode, 0);
-    EXPECT_EQ(countLines(run.log, "SQLFreeHandle 1 env"), 1) << run.log;
+    EXPECT_EQ(countLines(run.log, freeCall), 1) << run.log;
     EXPECT_EQ(run.log.find("freed"), std::string::npos) << run.log;
 }
 
@@ -276,7 +265,7 @@ TEST(DriverTable, ExhaustedHeapIsReported) {
         EXPECT_EQ(run.process.err,
                   titleNotice() + "ERROR: out of memory while reading the installed drivers\n");
         EXPECT_EQ(countLines(run.log, "SQLDrivers "), atoi(afterDrivers)) << run.log;
-        EXPECT_EQ(countLines(run.log, "SQLFreeHandle 1 env"), 1) << run.log;
+        EXPECT_EQ(countLines(run.log, freeCall), 1) << run.log;
         EXPECT_EQ(countLines(run.log, "SQLDataSources "), 0) << run.log;
     }
 }

@@ -3,6 +3,7 @@
 
 #include <signal.h>
 
+#include "call_log.h"
 #include "tool.h"
 
 namespace {
@@ -40,8 +41,7 @@ TEST(Streams, ClosedOutputIsNoSuccess) {
     EXPECT_EQ(run.process.exitCode, 1);
     EXPECT_EQ(run.process.err, titleNotice() + lineEnds(notWritten));
     EXPECT_EQ(run.log.find("notes"), std::string::npos) << run.log;
-    const std::string lastCall = "SQLFreeHandle 1 env\n";
-    EXPECT_EQ(run.log.find(lastCall), run.log.size() - lastCall.size()) << run.log;
+    EXPECT_EQ(run.log.find(freeCall), run.log.size() - freeCall.size()) << run.log;
 
     TempDir dir;
     writeIni(dir);

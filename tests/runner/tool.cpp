@@ -1,10 +1,12 @@
 #include "tool.h"
 
 #include <pwd.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -26,15 +28,36 @@ std::vector<std::string> words(const std::string& text) {
 }
 
 // The build under test is described by a file of key=value lines, named by
-// PELQUIN_TARGET.
+// PELQUIN_TARGET. A key that is not known, or a line that is no key=value,
+// ends the run: a mistyped description would otherwise test less in silence.
 Target readTarget() {
+    static const char* const known[] = {
+        "program",   "program_with_fake", "fake_library_dir", "launcher",       "windows",
+        "word_bits", "fail_malloc",       "wine_prefix",      "stdbuf_preload", "driver_manager",
+        "memcheck",  "emulated",          "model_cases"};
+    auto fail = [](const std::string& why) {
+        fprintf(stderr, "the build under test (PELQUIN_TARGET=%s): %s\n",
+                env("PELQUIN_TARGET").c_str(), why.c_str());
+        exit(2);
+    };
     std::ifstream in(env("PELQUIN_TARGET"));
+    if (!in)
+        fail("cannot be read");
     std::map<std::string, std::string> values;
     for (std::string line; std::getline(in, line);) {
         size_t equals = line.find('=');
-        if (equals != std::string::npos)
-            values[line.substr(0, equals)] = line.substr(equals + 1);
+        if (line.empty())
+            continue;
+        if (equals == std::string::npos)
+            fail("a line is no key=value: " + line);
+        std::string key = line.substr(0, equals);
+        if (std::find(std::begin(known), std::end(known), key) == std::end(known))
+            fail("no such key: " + key);
+        values[key] = line.substr(equals + 1);
     }
+    for (const char* required : {"program", "word_bits"})
+        if (values[required].empty())
+            fail(std::string("no ") + required);
     Target t;
     t.program = values["program"];
     t.programWithFake = values.count("program_with_fake") ? values["program_with_fake"] : t.program;

@@ -10,7 +10,8 @@
 
 // The build under test, from the environment that CTest gives the tests.
 struct Target {
-    std::string program;               // run with the real driver manager
+    std::string program;               // run with the driver manager the build is tested with:
+                                       // the real one, or the registry stand-in beside it
     std::string programWithFake;       // run with the fake one
     std::string fakeLibraryDirectory;  // where the fake libodbc.so.2 lies (Linux)
     std::vector<std::string> launcher; // put before the program, e.g. wine

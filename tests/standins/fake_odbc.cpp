@@ -14,6 +14,7 @@
 //   overfill                           a text that does not fit fills the whole
 //                                      length without a NUL and the call returns
 //                                      SQL_SUCCESS, as iODBC does
+// A line of any other kind ends the process with status 3.
 // FAKE_ODBC_LOG, when set, names the log: one line a call with its arguments.
 #ifdef _WIN32
 #include <windows.h>
@@ -118,6 +119,12 @@ void load() {
         else if (f[0] == "result")
             fake.forced.push_back(
                 {f[1], atol(f[2].c_str()), static_cast<SQLRETURN>(atoi(f[3].c_str()))});
+        else if (!f[0].empty()) {
+            // A mistyped row would otherwise vanish from the case in silence.
+            fprintf(stderr, "fake_odbc: the fixture has a line of no known kind: %s\n",
+                    f[0].c_str());
+            exit(3);
+        }
         if (c == EOF)
             break;
     }
