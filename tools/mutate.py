@@ -85,28 +85,16 @@ def run(command, cwd, log):
                 pass
 
 
-def git(scratch, *args):
-    # A fixed author and date, so that the scratch commit is the same each time.
-    env = dict(os.environ, GIT_AUTHOR_NAME="pelquin", GIT_AUTHOR_EMAIL="pelquin@localhost",
-               GIT_COMMITTER_NAME="pelquin", GIT_COMMITTER_EMAIL="pelquin@localhost",
-               GIT_AUTHOR_DATE="2026-01-01T00:00:00Z", GIT_COMMITTER_DATE="2026-01-01T00:00:00Z")
-    subprocess.run(["git", "-c", "init.defaultBranch=main", "-c", "commit.gpgsign=false", *args],
-                   cwd=scratch, env=env, check=True, stdout=subprocess.DEVNULL)
-
-
 def make_scratch():
-    """The tree as it is, committed or not, in a git repository of its own."""
+    """The tree as it is, committed or not, cloned into a folder of its own
+    from the snapshot that the release checks take too."""
     scratch = tempfile.mkdtemp(prefix="pelquin-mutate-")
-    files = subprocess.run(["git", "ls-files", "-z", "-co", "--exclude-standard"], cwd=ROOT,
-                           capture_output=True, text=True, check=True).stdout.split("\0")
-    for name in files:
-        if name and os.path.isfile(os.path.join(ROOT, name)):
-            os.makedirs(os.path.dirname(os.path.join(scratch, name)), exist_ok=True)
-            shutil.copy2(os.path.join(ROOT, name), os.path.join(scratch, name))
-    git(scratch, "init", "-q")
-    git(scratch, "add", "-A")
-    git(scratch, "commit", "-q", "-m", "The tree under mutation")
-    return scratch
+    snapshot = os.path.join(scratch, "state.git")
+    tree = os.path.join(scratch, "tree")
+    subprocess.run(["sh", os.path.join(ROOT, "tests", "release", "tree_state.sh"), ROOT, snapshot],
+                   check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["git", "clone", "-q", "-b", "state", snapshot, tree], check=True)
+    return tree
 
 
 class Trees:
@@ -197,7 +185,7 @@ def main():
     for prefix in glob.glob(os.path.join(scratch, "build", "suite", "tests", "wineprefix*")):
         subprocess.run(["wineserver", "-k"], env=dict(os.environ, WINEPREFIX=prefix),
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    shutil.rmtree(scratch)
+    shutil.rmtree(os.path.dirname(scratch))
     judged = killed + survived
     print(f"\n{killed} killed, {survived} survived, {equivalent} equivalent of {len(mutants)}; "
           f"score {killed}/{judged} = {100 * killed / max(judged, 1):.1f}%")
