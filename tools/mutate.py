@@ -23,6 +23,8 @@ import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 DEFAULT_BUILD = ["suite"]
+# The trees whose programs the suite tree tests.
+SUITE_TREES = ["win32", "win64", "linux-i686", "linux-arm64"]
 DEFAULT_TESTS = r"^native\."
 
 
@@ -136,8 +138,10 @@ def main():
     scratch = make_scratch()
     log = os.path.join(scratch, "log")
     trees = Trees(scratch, log, os.environ.get("MUTATE_JOBS") or str(os.cpu_count() or 2))
-    if not trees.build("suite"):
-        sys.exit("the unchanged tree does not build: " + log)
+    # The suite tree reads the facts of the trees it tests, so they come first.
+    for preset in SUITE_TREES + ["suite"]:
+        if not trees.build(preset):
+            sys.exit(f"the unchanged tree does not build with the {preset} preset: {log}")
 
     passing = set()  # the test sets that the unchanged tree was seen to pass
     stale = set()  # the trees last built with a mutant in them
