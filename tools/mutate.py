@@ -7,6 +7,7 @@ killed.
 
     python3 tools/mutate.py [WORD]   # only the mutants whose list, file or
                                      # description holds WORD
+    python3 tools/mutate.py --check  # only that each mutant applies
 
 Prints killed or survived for each and the score, and exits 1 when a mutant
 that is not marked equivalent survives. MUTATE_JOBS sets how many jobs the
@@ -123,8 +124,24 @@ class Trees:
                     "--stop-on-failure"], self.scratch, self.log) == 0
 
 
+def check_lists(mutants):
+    """Each mutant's original text stands exactly once in its file, as the
+    pass needs it to; returns how many do not."""
+    wrong = 0
+    for m in mutants:
+        path = os.path.join(ROOT, m["file"])
+        count = open(path, encoding="utf-8").read().count(m["original"]) if os.path.isfile(path) else 0
+        if count != 1:
+            print(f"{m['where']}: the original text stands {count} times in {m['file']}")
+            wrong += 1
+    print(f"{len(mutants) - wrong} of {len(mutants)} mutants apply")
+    return wrong
+
+
 def main():
-    only = sys.argv[1] if len(sys.argv) > 1 else ""
+    check = sys.argv[1:2] == ["--check"]
+    args = sys.argv[2:] if check else sys.argv[1:]
+    only = args[0] if args else ""
     # A word picks every mutant whose list, file or description holds it:
     # `packaging` takes packaging.txt and the mutants of every file under
     # packaging/, whichever list they stand in.
@@ -135,6 +152,8 @@ def main():
                     if only in area or only in m["what"] or only in m["file"]]
     if not mutants:
         sys.exit("no mutant matches " + repr(only))
+    if check:
+        sys.exit(1 if check_lists(mutants) else 0)
     scratch = make_scratch()
     log = os.path.join(scratch, "log")
     trees = Trees(scratch, log, os.environ.get("MUTATE_JOBS") or str(os.cpu_count() or 2))
