@@ -94,54 +94,72 @@ std::string reachableCopy(const std::string& program) {
     return copies[program] = copy;
 }
 
-ProcessResult runProgram(const std::string& program, const std::vector<std::string>& args,
-                         const RunOptions& options,
-                         std::vector<std::pair<std::string, std::string>> env) {
-    ProcessRequest request;
-    request.workingDirectory = options.workingDirectory;
-    std::string path = program;
-    // Root reads every file whatever its mode; nobody does not.
+// Root reads every file whatever its mode; nobody does not. An unprivileged
+// run starts as nobody, on a copy of the program that nobody can reach, in
+// the copy's folder unless the run names one. Returns the program to start.
+std::string switchAccount(const std::string& program, const RunOptions& options,
+                          ProcessRequest* request) {
     unsigned uid = 0, gid = 0;
-    if (options.unprivileged && runsAsOtherAccount() && runnerAccount(&uid, &gid)) {
-        request.argv = {"setpriv", "--reuid=" + std::to_string(uid),
-                        "--regid=" + std::to_string(gid), "--clear-groups"};
-        path = reachableCopy(program);
-        if (request.workingDirectory.empty())
-            request.workingDirectory = std::filesystem::path(path).parent_path().string();
-    }
-    request.argv.insert(request.argv.end(), target().launcher.begin(), target().launcher.end());
+    if (!options.unprivileged || !runsAsOtherAccount() || !runnerAccount(&uid, &gid))
+        return program;
+    request->argv = {"setpriv", "--reuid=" + std::to_string(uid), "--regid=" + std::to_string(gid),
+                     "--clear-groups"};
+    std::string copy = reachableCopy(program);
+    if (request->workingDirectory.empty())
+        request->workingDirectory = std::filesystem::path(copy).parent_path().string();
+    return copy;
+}
+
+// Sets the run's variables, with the Wine session's where there is one.
+// The host's loader would try a foreign preload on the emulator and say so on
+// standard error: under an emulator the loader's variables go to the guest.
+void setEnvironment(std::vector<std::pair<std::string, std::string>> env, const RunOptions& options,
+                    ProcessRequest* request) {
     if (!target().winePrefix.empty()) {
         env.push_back({"WINEPREFIX", target().winePrefix});
         env.push_back({"WINEDEBUG", "-all"});
     }
     env.insert(env.end(), options.env.begin(), options.env.end());
     for (const auto& [name, value] : env) {
-        // The host's loader would try a foreign preload on the emulator and
-        // say so on standard error: the loader's variables go to the guest.
         if (target().emulated && name.rfind("LD_", 0) == 0)
-            request.argv.insert(request.argv.end(), {"-E", name + "=" + value});
+            request->argv.insert(request->argv.end(), {"-E", name + "=" + value});
         else
-            request.setEnv.push_back({name, value});
+            request->setEnv.push_back({name, value});
     }
-    request.argv.push_back(path);
-    request.argv.insert(request.argv.end(), args.begin(), args.end());
-    request.unsetEnv = {"ODBCSYSINI",     "ODBCINI",           "ODBCINSTINI",  "SYSODBCINI",
-                        "SYSODBCINSTINI", "FAKE_ODBC_FIXTURE", "FAKE_ODBC_LOG"};
-    request.out = options.out;
-    request.err = options.err;
-    request.terminal = options.terminal;
+    // Nothing of the caller's driver manager settings reaches the run.
+    request->unsetEnv = {"ODBCSYSINI",     "ODBCINI",           "ODBCINSTINI",  "SYSODBCINI",
+                         "SYSODBCINSTINI", "FAKE_ODBC_FIXTURE", "FAKE_ODBC_LOG"};
+}
+
+// The tool's first act is its title on standard error, so a run that wrote
+// nothing there and failed never reached it: Wine, under load, now and then
+// fails to start a program (status 1, no output at all) and starts it the
+// next time. Such a launch is tried again; a tool that really writes nothing
+// fails each time.
+ProcessResult runRetryingWineStart(const ProcessRequest& request) {
     ProcessResult result = runProcess(request);
-    // The tool's first act is its title on standard error, so a run that
-    // wrote nothing there and failed never reached it: Wine, under load, now
-    // and then fails to start a program (status 1, no output at all) and
-    // starts it the next time. Such a launch is tried again; a tool that
-    // really writes nothing fails each time.
     for (int retry = 0;
          retry < 2 && target().windows && !request.terminal && request.err == OutputMode::Capture &&
          result.err.empty() && result.exitCode != 0 && !result.timedOut;
          ++retry)
         result = runProcess(request);
     return result;
+}
+
+ProcessResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                         const RunOptions& options,
+                         std::vector<std::pair<std::string, std::string>> env) {
+    ProcessRequest request;
+    request.workingDirectory = options.workingDirectory;
+    request.out = options.out;
+    request.err = options.err;
+    request.terminal = options.terminal;
+    std::string path = switchAccount(program, options, &request);
+    request.argv.insert(request.argv.end(), target().launcher.begin(), target().launcher.end());
+    setEnvironment(std::move(env), options, &request);
+    request.argv.push_back(path);
+    request.argv.insert(request.argv.end(), args.begin(), args.end());
+    return runRetryingWineStart(request);
 }
 
 } // namespace
