@@ -1,0 +1,135 @@
+#!/bin/sh
+# Installs and removes the ARCH (x64 or x86) Windows installer that
+# packaging/msi/build.sh makes under Wine, in a prefix of its own started
+# by WINE_SESSION, and checks the files, the system PATH, and the programs
+# found through it, which list EXAMPLES as NATIVE_PELQUIN does:
+#
+#   check_msi_install.sh SOURCE_DIR WIN32_EXE WIN64_EXE VERSION ARCH NATIVE_PELQUIN EXAMPLES WINE_SESSION
+set -eu
+top=$(realpath "$1") win32=$(realpath "$2") win64=$(realpath "$3") version=$4
+arch=$5 native=$(realpath "$6") examples=$(realpath "$7") session=$(realpath "$8")
+# Ends the server of this test's own prefix alone, once there is one.
+prefix=
+cleanup() {
+    if [ -n "$prefix" ]; then sh "$session" stop "$prefix" 2>/dev/null; fi
+    rm -rf "$work"
+}
+# shellcheck source=tests/packages/msi_common.sh
+. "$(dirname "$0")/msi_common.sh"
+trap cleanup EXIT
+
+msi=$work/out/pelquin-$version-$arch.msi
+if [ "$arch" = x64 ]; then
+    folder='C:\Program Files\pelquin' unix_folder="Program Files/pelquin"
+    programs="pelquin64.exe pelquin32.exe" files="LICENSE.txt README.txt pelquin32.exe pelquin64.exe"
+else
+    # On 64-bit Windows a 32-bit installer goes into the 32-bit folder.
+    folder='C:\Program Files (x86)\pelquin' unix_folder="Program Files (x86)/pelquin"
+    programs="pelquin32.exe" files="LICENSE.txt README.txt pelquin32.exe"
+fi
+prefix=$work/prefix
+sh "$session" start "$prefix"
+export WINEPREFIX="$prefix" WINEDEBUG=-all
+# Nowhere to find the programs but the PATH.
+mkdir "$work/elsewhere"
+cd "$work/elsewhere"
+
+key='HKLM\System\CurrentControlSet\Control\Session Manager\Environment'
+# The system PATH as the registry holds it, which Wine cuts at about 1,024
+# characters in a process's environment.
+system_path() {
+    wine reg query "$key" /v PATH /reg:64 </dev/null | tr -d '\r' |
+        sed -n 's/^ *PATH *REG_[A-Z_]*SZ *//p'
+}
+set_system_path() {
+    wine reg add "$key" /v PATH /t REG_EXPAND_SZ /d "$1" /f /reg:64 </dev/null >/dev/null
+}
+msiexec() { # ACTION [PROPERTY=VALUE...]: the status reaches the shell modulo 256
+    action=$1
+    shift
+    wine msiexec "$action" "Z:$msi" /qn "$@" </dev/null >/dev/null 2>&1 ||
+        fail "msiexec $action $(basename "$msi") $* failed with $?"
+}
+# The PATH's entries, one a line. An empty entry names no folder, and
+# Windows skips it: Windows' removal takes out the entry with its separator,
+# Wine's leaves the separator, so that after a removal the value ends in
+# ";", and an upgrade (a removal, then an install) gives ";;". Those are
+# not counted; any other change is.
+entries() { printf '%s\n' "$1" | tr ';' '\n' | sed '/^$/d'; }
+# Every entry before as it was, and the folder once, at the end; INSTALLDIR
+# ends with a backslash.
+installed() { # PATH_BEFORE
+    same "the PATH's entries after install" "$(entries "$1;$folder\\")" "$(entries "$(system_path)")"
+}
+removed() { # PATH_BEFORE
+    same "the PATH's entries after removal" "$(entries "$1")" "$(entries "$(system_path)")"
+}
+
+# shellcheck disable=SC2012 # names of our own, without spaces
+installed_files() { LC_ALL=C ls "$WINEPREFIX/drive_c/$unix_folder" | tr '\n' ' ' | sed 's/ $//'; }
+# The versions of pelquin that Settings > Apps lists, in either view.
+installed_versions() {
+    for view in 32 64; do
+        wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s /reg:$view \
+            </dev/null 2>/dev/null | tr -d '\r'
+    done | awk '$1 == "DisplayName" { name = $3 } $1 == "DisplayVersion" && name == "pelquin" { print $3 }' |
+        sort -u
+}
+
+before=$(system_path)
+[ -n "$before" ] || fail "no system PATH in the new prefix"
+msiexec /i
+echo "installed $(basename "$msi")"
+same "the installed versions" "$version" "$(installed_versions)"
+same "the installed files" "$files" "$(installed_files)"
+installed "$before"
+printf "PATH: %s\n" "$(system_path)"
+# A new command prompt finds each program by name and lists the examples as
+# the native build does, through Wine's odbc32 and the host's unixODBC.
+expected=$(ODBCSYSINI=$examples ODBCINI=$examples/user.ini "$native" 2>/dev/null)
+for program in $programs; do
+    name=${program%.exe}
+    out=$(ODBCSYSINI=$examples ODBCINI=$examples/user.ini wine cmd /c "$name" </dev/null 2>"$work/err") ||
+        fail "$name, run by name, failed: $(cat "$work/err")"
+    same "$name's listing" "$expected" "$(echo "$out" | tr -d '\r')"
+    bits=$(echo "$name" | tr -dc 0-9)
+    grep -qF ", $bits bit:" "$work/err" || fail "$name is not the $bits-bit build: $(cat "$work/err")"
+    echo "$name, found through the PATH, lists the examples"
+done
+msiexec /i
+installed "$before"
+# Installed over itself, every file and the PATH written anew.
+msiexec /i REINSTALL=ALL REINSTALLMODE=amus
+installed "$before"
+echo "installed twice, and installed over itself: the folder is on the PATH once"
+# A later version replaces this one: one entry still, and this one is gone.
+later=$(echo "$version" | awk -F. '{ printf "%d.%d.%d", $1, $2, $3 + 1 }')
+SOURCE_DATE_EPOCH=$epoch sh "$build" "$win32" "$win64" "$later" "$work/later" >/dev/null
+first=$msi msi=$work/later/pelquin-$later-$arch.msi
+msiexec /i
+installed "$before"
+same "the files after the upgrade" "$files" "$(installed_files)"
+same "the installed versions" "$later" "$(installed_versions)"
+echo "$later replaced $version"
+msiexec /x
+[ ! -e "$WINEPREFIX/drive_c/$unix_folder" ] || fail "removal left $unix_folder: $(ls -A "$WINEPREFIX/drive_c/$unix_folder")"
+removed "$before"
+same "the installed versions" "" "$(installed_versions)"
+echo "removed: the files, the folder and the PATH entry"
+
+# A system PATH over 1,024 characters, with a folder of the same name
+# elsewhere: every entry stays as it was.
+long="$before;C:\\Tools\\pelquin"
+i=0
+while [ ${#long} -le 1500 ]; do
+    i=$((i + 1))
+    long="$long;C:\\Program Files\\Vendor $i\\Some Product With A Long Name\\bin"
+done
+set_system_path "$long"
+msi=$first
+same "the long PATH as set" "$long" "$(system_path)"
+msiexec /i
+installed "$long"
+msiexec /x
+removed "$long"
+echo "a PATH of ${#long} characters: the entry added and removed, the rest kept"

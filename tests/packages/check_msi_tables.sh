@@ -1,0 +1,84 @@
+#!/bin/sh
+# Checks the tables of the Windows installers that packaging/msi/build.sh
+# makes, and that two builds in other folders, at another time, with another
+# umask and time zone give the same bytes:
+#
+#   check_msi_tables.sh SOURCE_DIR WIN32_EXE WIN64_EXE VERSION
+set -eu
+top=$(realpath "$1") win32=$(realpath "$2") win64=$(realpath "$3") version=$4
+# shellcheck source=tests/packages/msi_common.sh
+. "$(dirname "$0")/msi_common.sh"
+
+# One table of an installer, without its two lines of column types.
+table() { msiinfo export "$1" "$2" | tr -d '\r' | sed '2,3d'; }
+
+check_tables() { # ARCH UPGRADE_CODE TEMPLATE FOLDER FILES...
+    msi=$work/out/pelquin-$version-$1.msi upgrade=$2 template=$3 folder=$4
+    shift 4
+    [ -f "$msi" ] || fail "no $(basename "$msi")"
+    status=0
+    info=$(LC_ALL=C TZ=UTC msiinfo suminfo "$msi")
+    echo "$info" | grep -qxF "Template: $template" || { echo "$1: not the template $template"; status=1; }
+    created=$(LC_ALL=C TZ=UTC date -d "@$epoch" '+%a %b %e %H:%M:%S %Y')
+    echo "$info" | grep -qxF "Created: $created" || { echo "$1: not created at $created"; status=1; }
+    echo "$info" | grep -qxF "Last saved: $created" || { echo "$1: not saved at $created"; status=1; }
+    property=$(table "$msi" Property)
+    for line in "ALLUSERS	1" "UpgradeCode	{$upgrade}" "ProductVersion	$version"; do
+        echo "$property" | grep -qxF "$line" || { echo "$1: no property $line"; status=1; }
+    done
+    same "$1 Environment" "$(printf 'Environment\tName\tValue\tComponent_\nPathEntry\t*=-PATH\t[~];[INSTALLDIR]\tPrograms')" \
+        "$(table "$msi" Environment)" || status=1
+    sequence=$(table "$msi" InstallExecuteSequence)
+    for line in "RemoveEnvironmentStrings		3300" "WriteEnvironmentStrings		5200" \
+        "RemoveExistingProducts		1401"; do
+        echo "$sequence" | grep -qxF "$line" || { echo "$1: no action $line"; status=1; }
+    done
+    table "$msi" Upgrade | grep -qF "{$upgrade}" || { echo "$1: no major upgrade"; status=1; }
+    same "$1 folder" "$(printf 'INSTALLDIR\t%s\tpelquin' "$folder")" \
+        "$(table "$msi" Directory | grep '^INSTALLDIR')" || status=1
+    same "$1 files" "$(printf '%s\n' "$@" | sort)" "$(table "$msi" File | sed 1d | cut -f3 | sort)" ||
+        status=1
+    # Each file as staged: the programs as built, the texts with CR LF.
+    mkdir "$work/$1"
+    (cd "$work/$1" && msiextract "$msi" >/dev/null)
+    files=$(find "$work/$1" -type f | sort)
+    for name in "$@"; do
+        file=$(echo "$files" | grep "/$name\$") || { echo "$1: $name not in the cabinet"; status=1; continue; }
+        case $name in
+        pelquin32.exe) cmp -s "$file" "$win32" || { echo "$1: $name is not the 32-bit program"; status=1; } ;;
+        pelquin64.exe) cmp -s "$file" "$win64" || { echo "$1: $name is not the 64-bit program"; status=1; } ;;
+        README.txt)
+            sed 's/$/\r/' "$top/packaging/windows-readme.txt" | cmp -s - "$file" ||
+                { echo "$1: $name is not windows-readme.txt with CR LF"; status=1; } ;;
+        LICENSE.txt)
+            sed 's/$/\r/' "$top/LICENSE" | cmp -s - "$file" ||
+                { echo "$1: $name is not LICENSE with CR LF"; status=1; } ;;
+        esac
+    done
+    [ $status -eq 0 ] && echo "$(basename "$msi"): tables and files as they should be"
+    return $status
+}
+
+status=0
+check_tables x64 B5CB0C6B-9935-4B5A-96DA-C044DFD803ED "x64;1033" ProgramFiles64Folder \
+    pelquin64.exe pelquin32.exe README.txt LICENSE.txt || status=1
+check_tables x86 95F0E22A-E407-445F-869A-DB31EFBD240A "Intel;1033" ProgramFilesFolder \
+    pelquin32.exe README.txt LICENSE.txt || status=1
+# Again, from copies of the inputs in a folder of another name, later,
+# with another umask and time zone: the same bytes.
+mkdir -p "$work/second folder/tree"
+cp -r "$top/packaging" "$top/LICENSE" "$work/second folder/tree/"
+cp "$win32" "$work/second folder/32.exe"
+cp "$win64" "$work/second folder/64.exe"
+sleep 2
+(cd "$work/second folder" && umask 077 && TZ=Pacific/Chatham LC_ALL=C.UTF-8 \
+    SOURCE_DATE_EPOCH=$epoch sh tree/packaging/msi/build.sh 32.exe 64.exe "$version" again >/dev/null)
+for arch in x64 x86; do
+    name=pelquin-$version-$arch.msi
+    if cmp "$work/out/$name" "$work/second folder/again/$name"; then
+        echo "$name: the same bytes from the second build"
+    else
+        status=1
+    fi
+done
+exit $status
