@@ -46,14 +46,17 @@ sed 's/$/\r/' "$top/LICENSE" >"$stage/LICENSE.txt"
 chmod 644 "$stage"/*
 touch -d "@$SOURCE_DATE_EPOCH" "$stage"/*
 
-# Writes the system PATH: appends the folder on install ([~] stands for the
-# value already there) and takes out just that part on removal (=, - and *:
-# set on install, remove on removal, in the machine's environment).
+# Writes the system PATH: puts the folder in front on install ([~] stands
+# for the value already there) and takes out just that part on removal (=,
+# - and *: set on install, remove on removal, in the machine's environment).
+# In front, not appended ([~];[INSTALLDIR]): Wine's removal takes an entry
+# out with the separator after it, so an entry at the end leaves a ";"
+# behind, one more each time, and Wine's cmd stops at such an empty entry.
 cat >"$work/Environment.idt" <<'END'
 Environment	Name	Value	Component_
 s72	l255	L255	s72
 Environment	Environment
-PathEntry	*=-PATH	[~];[INSTALLDIR]	Programs
+PathEntry	*=-PATH	[INSTALLDIR];[~]	Programs
 END
 
 build() { # ARCH TEMPLATE UPGRADE_CODE COMPONENT_CODE PROGRAM_FILES WIN64 FILES...

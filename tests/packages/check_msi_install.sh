@@ -50,19 +50,13 @@ msiexec() { # ACTION [PROPERTY=VALUE...]: the status reaches the shell modulo 25
     wine msiexec "$action" "Z:$msi" /qn "$@" </dev/null >/dev/null 2>&1 ||
         fail "msiexec $action $(basename "$msi") $* failed with $?"
 }
-# The PATH's entries, one a line. An empty entry names no folder, and
-# Windows skips it: Windows' removal takes out the entry with its separator,
-# Wine's leaves the separator, so that after a removal the value ends in
-# ";", and an upgrade (a removal, then an install) gives ";;". Those are
-# not counted; any other change is.
-entries() { printf '%s\n' "$1" | tr ';' '\n' | sed '/^$/d'; }
-# Every entry before as it was, and the folder once, at the end; INSTALLDIR
-# ends with a backslash.
+# The whole PATH, empty entries and all: the folder in front once installed
+# (INSTALLDIR ends with a backslash), and the value as it was once removed.
 installed() { # PATH_BEFORE
-    same "the PATH's entries after install" "$(entries "$1;$folder\\")" "$(entries "$(system_path)")"
+    same "the PATH after install" "$folder\\;$1" "$(system_path)"
 }
 removed() { # PATH_BEFORE
-    same "the PATH's entries after removal" "$(entries "$1")" "$(entries "$(system_path)")"
+    same "the PATH after removal" "$1" "$(system_path)"
 }
 
 # shellcheck disable=SC2012 # names of our own, without spaces
@@ -78,31 +72,44 @@ installed_versions() {
 
 before=$(system_path)
 [ -n "$before" ] || fail "no system PATH in the new prefix"
-msiexec /i
-echo "installed $(basename "$msi")"
-same "the installed versions" "$version" "$(installed_versions)"
-same "the installed files" "$files" "$(installed_files)"
-installed "$before"
-printf "PATH: %s\n" "$(system_path)"
 # A new command prompt finds each program by name and lists the examples as
 # the native build does, through Wine's odbc32 and the host's unixODBC.
 expected=$(ODBCSYSINI=$examples ODBCINI=$examples/user.ini "$native" 2>/dev/null)
-for program in $programs; do
-    name=${program%.exe}
-    out=$(ODBCSYSINI=$examples ODBCINI=$examples/user.ini wine cmd /c "$name" </dev/null 2>"$work/err") ||
-        fail "$name, run by name, failed: $(cat "$work/err")"
-    same "$name's listing" "$expected" "$(echo "$out" | tr -d '\r')"
-    bits=$(echo "$name" | tr -dc 0-9)
-    grep -qF ", $bits bit:" "$work/err" || fail "$name is not the $bits-bit build: $(cat "$work/err")"
-    echo "$name, found through the PATH, lists the examples"
+found() {
+    for program in $programs; do
+        name=${program%.exe}
+        out=$(ODBCSYSINI=$examples ODBCINI=$examples/user.ini wine cmd /c "$name" </dev/null 2>"$work/err") ||
+            fail "$name, run by name, failed: $(cat "$work/err")"
+        same "$name's listing" "$expected" "$(echo "$out" | tr -d '\r')"
+        bits=$(echo "$name" | tr -dc 0-9)
+        grep -qF ", $bits bit:" "$work/err" || fail "$name is not the $bits-bit build: $(cat "$work/err")"
+    done
+}
+# Installed and removed again and again: each install finds the programs,
+# each removal leaves the PATH as it was.
+cycle=1
+while [ $cycle -le 3 ]; do
+    msiexec /i
+    same "the installed versions" "$version" "$(installed_versions)"
+    same "the installed files" "$files" "$(installed_files)"
+    installed "$before"
+    found
+    msiexec /x
+    removed "$before"
+    same "the installed versions" "" "$(installed_versions)"
+    echo "installed $(basename "$msi"), $programs found through the PATH, removed: the PATH as it was"
+    cycle=$((cycle + 1))
 done
+msiexec /i
+installed "$before"
 msiexec /i
 installed "$before"
 # Installed over itself, every file and the PATH written anew.
 msiexec /i REINSTALL=ALL REINSTALLMODE=amus
 installed "$before"
 echo "installed twice, and installed over itself: the folder is on the PATH once"
-# A later version replaces this one: one entry still, and this one is gone.
+# A later version replaces this one (a removal, then an install): one entry
+# still, and this one is gone.
 later=$(echo "$version" | awk -F. '{ printf "%d.%d.%d", $1, $2, $3 + 1 }')
 SOURCE_DATE_EPOCH=$epoch sh "$build" "$win32" "$win64" "$later" "$work/later" >/dev/null
 first=$msi msi=$work/later/pelquin-$later-$arch.msi
@@ -110,7 +117,8 @@ msiexec /i
 installed "$before"
 same "the files after the upgrade" "$files" "$(installed_files)"
 same "the installed versions" "$later" "$(installed_versions)"
-echo "$later replaced $version"
+found
+echo "$later replaced $version, and its programs are found"
 msiexec /x
 [ ! -e "$WINEPREFIX/drive_c/$unix_folder" ] || fail "removal left $unix_folder: $(ls -A "$WINEPREFIX/drive_c/$unix_folder")"
 removed "$before"

@@ -26,7 +26,7 @@ check_tables() { # ARCH UPGRADE_CODE TEMPLATE FOLDER FILES...
     for line in "ALLUSERS	1" "UpgradeCode	{$upgrade}" "ProductVersion	$version"; do
         echo "$property" | grep -qxF "$line" || { echo "$1: no property $line"; status=1; }
     done
-    same "$1 Environment" "$(printf 'Environment\tName\tValue\tComponent_\nPathEntry\t*=-PATH\t[~];[INSTALLDIR]\tPrograms')" \
+    same "$1 Environment" "$(printf 'Environment\tName\tValue\tComponent_\nPathEntry\t*=-PATH\t[INSTALLDIR];[~]\tPrograms')" \
         "$(table "$msi" Environment)" || status=1
     sequence=$(table "$msi" InstallExecuteSequence)
     for line in "RemoveEnvironmentStrings		3300" "WriteEnvironmentStrings		5200" \
