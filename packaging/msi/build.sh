@@ -3,9 +3,9 @@
 #
 #     sh build.sh WIN32_EXE WIN64_EXE VERSION OUTPUT_DIR
 #
-# writes OUTPUT_DIR/pelquin-VERSION-x64.msi (both programs, into Program
-# Files\pelquin) and pelquin-VERSION-x86.msi (the 32-bit one, into Program
-# Files (x86)\pelquin on 64-bit Windows), each with README.txt and
+# writes OUTPUT_DIR/pelquin-VERSION-x64.msi (both programs) and
+# pelquin-VERSION-x86.msi (the 32-bit one, for 32-bit Windows alone: 64-bit
+# Windows refuses it), each into Program Files\pelquin with README.txt and
 # LICENSE.txt, and each adding its folder to the system PATH.
 #
 # The same inputs give the same bytes: every date is SOURCE_DATE_EPOCH (or,

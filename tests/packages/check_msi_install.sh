@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs and removes the ARCH (x64 or x86) Windows installer that
 # packaging/msi/build.sh makes under Wine, in a prefix of its own started
-# by WINE_SESSION, and checks the files, the system PATH, and the programs
+# by WINE_SESSION (64-bit for x64, where the x86 installer must be refused;
+# 32-bit for x86), and checks the files, the system PATH, and the programs
 # found through it, which list EXAMPLES as NATIVE_PELQUIN does:
 #
 #   check_msi_install.sh SOURCE_DIR WIN32_EXE WIN64_EXE VERSION ARCH NATIVE_PELQUIN EXAMPLES WINE_SESSION
@@ -19,13 +20,13 @@ cleanup() {
 trap cleanup EXIT
 
 msi=$work/out/pelquin-$version-$arch.msi
+folder='C:\Program Files\pelquin' unix_folder="Program Files/pelquin"
 if [ "$arch" = x64 ]; then
-    folder='C:\Program Files\pelquin' unix_folder="Program Files/pelquin"
     programs="pelquin64.exe pelquin32.exe" files="LICENSE.txt README.txt pelquin32.exe pelquin64.exe"
 else
-    # On 64-bit Windows a 32-bit installer goes into the 32-bit folder.
-    folder='C:\Program Files (x86)\pelquin' unix_folder="Program Files (x86)/pelquin"
+    # The 32-bit installer is for 32-bit Windows alone.
     programs="pelquin32.exe" files="LICENSE.txt README.txt pelquin32.exe"
+    export WINEARCH=win32
 fi
 prefix=$work/prefix
 sh "$session" start "$prefix"
@@ -61,6 +62,15 @@ removed() { # PATH_BEFORE
 
 # shellcheck disable=SC2012 # names of our own, without spaces
 installed_files() { LC_ALL=C ls "$WINEPREFIX/drive_c/$unix_folder" | tr '\n' ' ' | sed 's/ $//'; }
+product_code() { msiinfo export "$1" Property | tr -d '\r' | sed -n 's/^ProductCode\t//p'; }
+# Whether Settings > Apps lists the product of this code, in either view.
+listed() { # PRODUCT_CODE
+    for view in 32 64; do
+        wine reg query "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$1" /reg:$view \
+            </dev/null >/dev/null 2>&1 && return 0
+    done
+    return 1
+}
 # The versions of pelquin that Settings > Apps lists, in either view.
 installed_versions() {
     for view in 32 64; do
@@ -108,6 +118,20 @@ installed "$before"
 msiexec /i REINSTALL=ALL REINSTALLMODE=amus
 installed "$before"
 echo "installed twice, and installed over itself: the folder is on the PATH once"
+if [ "$arch" = x64 ]; then
+    # The 32-bit installer refuses 64-bit Windows (1603, the status of a
+    # failed launch condition), and changes nothing.
+    x86=$work/out/pelquin-$version-x86.msi
+    status=0
+    wine msiexec /i "Z:$x86" /qn </dev/null >/dev/null 2>&1 || status=$?
+    [ $status -eq $((1603 % 256)) ] || fail "$(basename "$x86") in a 64-bit prefix: status $status, not 1603"
+    installed "$before"
+    same "the installed files" "$files" "$(installed_files)"
+    [ ! -e "$WINEPREFIX/drive_c/Program Files (x86)/pelquin" ] || fail "$(basename "$x86") made Program Files (x86)\\pelquin"
+    listed "$(product_code "$msi")" || fail "$(basename "$msi") is not listed in Settings > Apps"
+    ! listed "$(product_code "$x86")" || fail "$(basename "$x86") in a 64-bit prefix is listed in Settings > Apps"
+    echo "$(basename "$x86") refused beside it: nothing installed, the PATH as it was"
+fi
 # A later version replaces this one (a removal, then an install): one entry
 # still, and this one is gone.
 later=$(echo "$version" | awk -F. '{ printf "%d.%d.%d", $1, $2, $3 + 1 }')

@@ -13,46 +13,51 @@ top=$(realpath "$1") win32=$(realpath "$2") win64=$(realpath "$3") version=$4
 table() { msiinfo export "$1" "$2" | tr -d '\r' | sed '2,3d'; }
 
 check_tables() { # ARCH UPGRADE_CODE TEMPLATE FOLDER FILES...
-    msi=$work/out/pelquin-$version-$1.msi upgrade=$2 template=$3 folder=$4
+    arch=$1 msi=$work/out/pelquin-$version-$1.msi upgrade=$2 template=$3 folder=$4
     shift 4
     [ -f "$msi" ] || fail "no $(basename "$msi")"
     status=0
     info=$(LC_ALL=C TZ=UTC msiinfo suminfo "$msi")
-    echo "$info" | grep -qxF "Template: $template" || { echo "$1: not the template $template"; status=1; }
+    echo "$info" | grep -qxF "Template: $template" || { echo "$arch: not the template $template"; status=1; }
     created=$(LC_ALL=C TZ=UTC date -d "@$epoch" '+%a %b %e %H:%M:%S %Y')
-    echo "$info" | grep -qxF "Created: $created" || { echo "$1: not created at $created"; status=1; }
-    echo "$info" | grep -qxF "Last saved: $created" || { echo "$1: not saved at $created"; status=1; }
+    echo "$info" | grep -qxF "Created: $created" || { echo "$arch: not created at $created"; status=1; }
+    echo "$info" | grep -qxF "Last saved: $created" || { echo "$arch: not saved at $created"; status=1; }
     property=$(table "$msi" Property)
     for line in "ALLUSERS	1" "UpgradeCode	{$upgrade}" "ProductVersion	$version"; do
-        echo "$property" | grep -qxF "$line" || { echo "$1: no property $line"; status=1; }
+        echo "$property" | grep -qxF "$line" || { echo "$arch: no property $line"; status=1; }
     done
-    same "$1 Environment" "$(printf 'Environment\tName\tValue\tComponent_\nPathEntry\t*=-PATH\t[INSTALLDIR];[~]\tPrograms')" \
+    same "$arch Environment" "$(printf 'Environment\tName\tValue\tComponent_\nPathEntry\t*=-PATH\t[INSTALLDIR];[~]\tPrograms')" \
         "$(table "$msi" Environment)" || status=1
+    # The 32-bit installer refuses 64-bit Windows, and says what to install.
+    refusal=
+    [ "$arch" = x86 ] && refusal=$(printf 'NOT VersionNT64\tThis installer is for 32-bit Windows. On 64-bit Windows, install pelquin-%s-x64.msi, which holds both pelquin32.exe and pelquin64.exe.' "$version")
+    same "$arch refusal on 64-bit Windows" "$refusal" "$(table "$msi" LaunchCondition | grep VersionNT64 || true)" ||
+        status=1
     sequence=$(table "$msi" InstallExecuteSequence)
     for line in "RemoveEnvironmentStrings		3300" "WriteEnvironmentStrings		5200" \
         "RemoveExistingProducts		1401"; do
-        echo "$sequence" | grep -qxF "$line" || { echo "$1: no action $line"; status=1; }
+        echo "$sequence" | grep -qxF "$line" || { echo "$arch: no action $line"; status=1; }
     done
-    table "$msi" Upgrade | grep -qF "{$upgrade}" || { echo "$1: no major upgrade"; status=1; }
-    same "$1 folder" "$(printf 'INSTALLDIR\t%s\tpelquin' "$folder")" \
+    table "$msi" Upgrade | grep -qF "{$upgrade}" || { echo "$arch: no major upgrade"; status=1; }
+    same "$arch folder" "$(printf 'INSTALLDIR\t%s\tpelquin' "$folder")" \
         "$(table "$msi" Directory | grep '^INSTALLDIR')" || status=1
-    same "$1 files" "$(printf '%s\n' "$@" | sort)" "$(table "$msi" File | sed 1d | cut -f3 | sort)" ||
+    same "$arch files" "$(printf '%s\n' "$@" | sort)" "$(table "$msi" File | sed 1d | cut -f3 | sort)" ||
         status=1
     # Each file as staged: the programs as built, the texts with CR LF.
-    mkdir "$work/$1"
-    (cd "$work/$1" && msiextract "$msi" >/dev/null)
-    files=$(find "$work/$1" -type f | sort)
+    mkdir "$work/$arch"
+    (cd "$work/$arch" && msiextract "$msi" >/dev/null)
+    files=$(find "$work/$arch" -type f | sort)
     for name in "$@"; do
-        file=$(echo "$files" | grep "/$name\$") || { echo "$1: $name not in the cabinet"; status=1; continue; }
+        file=$(echo "$files" | grep "/$name\$") || { echo "$arch: $name not in the cabinet"; status=1; continue; }
         case $name in
-        pelquin32.exe) cmp -s "$file" "$win32" || { echo "$1: $name is not the 32-bit program"; status=1; } ;;
-        pelquin64.exe) cmp -s "$file" "$win64" || { echo "$1: $name is not the 64-bit program"; status=1; } ;;
+        pelquin32.exe) cmp -s "$file" "$win32" || { echo "$arch: $name is not the 32-bit program"; status=1; } ;;
+        pelquin64.exe) cmp -s "$file" "$win64" || { echo "$arch: $name is not the 64-bit program"; status=1; } ;;
         README.txt)
             sed 's/$/\r/' "$top/packaging/windows-readme.txt" | cmp -s - "$file" ||
-                { echo "$1: $name is not windows-readme.txt with CR LF"; status=1; } ;;
+                { echo "$arch: $name is not windows-readme.txt with CR LF"; status=1; } ;;
         LICENSE.txt)
             sed 's/$/\r/' "$top/LICENSE" | cmp -s - "$file" ||
-                { echo "$1: $name is not LICENSE with CR LF"; status=1; } ;;
+                { echo "$arch: $name is not LICENSE with CR LF"; status=1; } ;;
         esac
     done
     [ $status -eq 0 ] && echo "$(basename "$msi"): tables and files as they should be"
