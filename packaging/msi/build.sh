@@ -10,8 +10,8 @@
 #
 # The same inputs give the same bytes: every date is SOURCE_DATE_EPOCH (or,
 # when it is unset, the time of the source tree's last commit; without
-# either this fails), and the package code is derived from the version, the
-# architecture and the files.
+# either this fails), and the package code is derived from all that the
+# package holds.
 set -eu
 if [ $# -ne 4 ]; then
     echo "usage: build.sh WIN32_EXE WIN64_EXE VERSION OUTPUT_DIR" >&2
@@ -46,6 +46,11 @@ sed 's/$/\r/' "$top/LICENSE" >"$stage/LICENSE.txt"
 chmod 644 "$stage"/*
 touch -d "@$SOURCE_DATE_EPOCH" "$stage"/*
 
+# A name-based code (RFC 4122, version 5), upper case as Windows writes it.
+uuid5() { # NAMESPACE NAME
+    python3 -c 'import sys, uuid; print(str(uuid.uuid5(uuid.UUID(sys.argv[1]), sys.argv[2])).upper())' "$1" "$2"
+}
+
 # Writes the system PATH: puts the folder in front on install ([~] stands
 # for the value already there) and takes out just that part on removal (=,
 # - and *: set on install, remove on removal, in the machine's environment).
@@ -59,20 +64,16 @@ Environment	Environment
 PathEntry	*=-PATH	[INSTALLDIR];[~]	Programs
 END
 
-build() { # ARCH TEMPLATE UPGRADE_CODE COMPONENT_CODE PROGRAM_FILES WIN64 FILES...
+build() { # ARCH TEMPLATE UPGRADE_CODE COMPONENT_CODE PROGRAM_FILES WIN64
     arch=$1 template=$2 upgrade=$3 component=$4 folder=$5 win64bit=$6
-    shift 6
     msi=$output/pelquin-$version-$arch.msi
-    # A later version has another product code, which MajorUpgrade needs;
-    # the package code changes with every change of what the package holds.
-    hash=$(cd "$stage" && cat "$here/pelquin.wxs" "$work/Environment.idt" "$@" | sha256sum | cut -c1-64)
-    codes=$(python3 -c 'import sys, uuid
-upgrade = uuid.UUID(sys.argv[1])
-print(str(uuid.uuid5(upgrade, "product " + sys.argv[2])).upper())
-print(str(uuid.uuid5(upgrade, "package " + sys.argv[2] + " " + sys.argv[3])).upper())' \
-        "$upgrade" "$version" "$hash")
-    product=$(echo "$codes" | sed -n 1p)
-    package=$(echo "$codes" | sed -n 2p)
+    # A later version has another product code, which MajorUpgrade needs.
+    product=$(uuid5 "$upgrade" "product $version")
+    summary() { # PACKAGE_CODE
+        TZ=UTC faketime -f "$stamp" msibuild "$work/$arch.msi" \
+            -s "pelquin $version: ODBC data sources whose driver is installed" "pelquin developers" \
+            "$template" "{$1}"
+    }
     # wixl and msibuild date the package by the clock, and the cabinet's
     # times are read in the local zone.
     # wixl takes the files' paths relative to where it runs.
@@ -83,14 +84,18 @@ print(str(uuid.uuid5(upgrade, "package " + sys.argv[2] + " " + sys.argv[3])).upp
     # wixl knows no Environment element, and sets no package code of ours.
     TZ=UTC faketime -f "$stamp" msibuild "$work/$arch.msi" -i "$work/Environment.idt" \
         -q "INSERT INTO InstallExecuteSequence (Action, Sequence) VALUES ('RemoveEnvironmentStrings', 3300)" \
-        -q "INSERT INTO InstallExecuteSequence (Action, Sequence) VALUES ('WriteEnvironmentStrings', 5200)" \
-        -s "pelquin $version: ODBC data sources whose driver is installed" "pelquin developers" \
-        "$template" "{$package}"
+        -q "INSERT INTO InstallExecuteSequence (Action, Sequence) VALUES ('WriteEnvironmentStrings', 5200)"
+    # The package code changes with every change of what the package holds:
+    # it is derived from the whole package as built with a code of zeros
+    # (the files in the cabinet, their times, every table and the summary).
+    summary 00000000-0000-0000-0000-000000000000
+    hash=$(sha256sum "$work/$arch.msi" | cut -c1-64)
+    summary "$(uuid5 "$upgrade" "package $hash")"
     cp "$work/$arch.msi" "$msi"
     echo "$msi"
 }
 # Templates as wixl writes them: msiexec refuses x86;1033 (1633).
 build x64 "x64;1033" B5CB0C6B-9935-4B5A-96DA-C044DFD803ED 796B91A3-8D93-433E-BC31-7ED1DE633207 \
-    ProgramFiles64Folder yes pelquin64.exe pelquin32.exe README.txt LICENSE.txt
+    ProgramFiles64Folder yes
 build x86 "Intel;1033" 95F0E22A-E407-445F-869A-DB31EFBD240A 8820519F-D41C-4D2A-A238-667AB48719DB \
-    ProgramFilesFolder no pelquin32.exe README.txt LICENSE.txt
+    ProgramFilesFolder no

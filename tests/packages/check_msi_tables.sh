@@ -86,4 +86,36 @@ for arch in x64 x86; do
         status=1
     fi
 done
+
+# The package code names one package: it stays while nothing that goes in
+# changes (above: the same bytes), and changes with each file that one
+# installer holds, in that installer alone.
+package_code() { LC_ALL=C msiinfo suminfo "$1" | sed -n 's/^Revision number (UUID): //p'; }
+varied=$work/varied
+for input in pelquin32.exe pelquin64.exe README.txt LICENSE.txt; do
+    rm -rf "$varied"
+    mkdir -p "$varied/tree"
+    cp -r "$top/packaging" "$top/LICENSE" "$varied/tree/"
+    cp "$win32" "$varied/32.exe"
+    cp "$win64" "$varied/64.exe"
+    case $input in
+    pelquin32.exe) printf '\0' >>"$varied/32.exe" ;;
+    pelquin64.exe) printf '\0' >>"$varied/64.exe" ;;
+    README.txt) echo "One more line." >>"$varied/tree/packaging/windows-readme.txt" ;;
+    LICENSE.txt) echo "One more line." >>"$varied/tree/LICENSE" ;;
+    esac
+    (cd "$varied" && SOURCE_DATE_EPOCH=$epoch sh tree/packaging/msi/build.sh 32.exe 64.exe "$version" out >/dev/null)
+    for arch in x64 x86; do
+        name=pelquin-$version-$arch.msi
+        before=$(package_code "$work/out/$name") after=$(package_code "$varied/out/$name")
+        [ -n "$before" ] || fail "$name has no package code"
+        [ -n "$after" ] || fail "$name, built again, has no package code"
+        if [ "$arch/$input" = x86/pelquin64.exe ]; then
+            [ "$after" = "$before" ] || { echo "$name: $input, which it does not hold, changed its package code"; status=1; }
+        else
+            [ "$after" != "$before" ] || { echo "$name: $input changed, the package code did not"; status=1; }
+        fi
+    done
+done
+[ $status -eq 0 ] && echo "the package codes change with each file their installer holds (the x86 one's not with pelquin64.exe)"
 exit $status
