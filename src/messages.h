@@ -27,6 +27,10 @@ inline constexpr const char* briefLineFormat = "%s\n";
 inline constexpr const char* noEnvironmentMessage = "ERROR: could not allocate environment handle.";
 inline constexpr const char* versionRefusedMessage = "ERROR: could not set ODBC version";
 
+// Windows: odbc32.dll is taken from the system folder alone; without it there,
+// the listing goes on to report that no environment could be had.
+inline constexpr const char* noDriverManagerMessage =
+    "ERROR: the driver manager odbc32.dll could not be loaded from the system folder\n";
 inline constexpr const char* outOfMemoryMessage =
     "ERROR: out of memory while reading the installed drivers\n";
 // Any line lost on standard output: the listing, or the bad-argument lines

@@ -32,9 +32,9 @@ std::vector<std::string> words(const std::string& text) {
 // ends the run: a mistyped description would otherwise test less in silence.
 Target readTarget() {
     static const char* const known[] = {
-        "program",   "program_with_fake", "fake_library_dir", "launcher",       "windows",
-        "word_bits", "fail_malloc",       "wine_prefix",      "stdbuf_preload", "driver_manager",
-        "memcheck",  "emulated",          "model_cases"};
+        "program",   "fake_wine_prefix", "fake_library_dir", "launcher",       "windows",
+        "word_bits", "fail_malloc",      "wine_prefix",      "stdbuf_preload", "driver_manager",
+        "memcheck",  "emulated",         "model_cases"};
     auto fail = [](const std::string& why) {
         fprintf(stderr, "the build under test (PELQUIN_TARGET=%s): %s\n",
                 env("PELQUIN_TARGET").c_str(), why.c_str());
@@ -60,13 +60,13 @@ Target readTarget() {
             fail(std::string("no ") + required);
     Target t;
     t.program = values["program"];
-    t.programWithFake = values.count("program_with_fake") ? values["program_with_fake"] : t.program;
     t.fakeLibraryDirectory = values["fake_library_dir"];
     t.launcher = words(values["launcher"]);
     t.windows = values["windows"] == "1";
     t.wordBits = atoi(values["word_bits"].c_str());
     t.failMalloc = values["fail_malloc"];
     t.winePrefix = values["wine_prefix"];
+    t.fakePrefix = values["fake_wine_prefix"];
     t.stdbufPreload = values["stdbuf_preload"];
     t.iodbc = values["driver_manager"] == "iODBC";
     t.memcheck = values["memcheck"] == "1";
@@ -114,9 +114,9 @@ std::string switchAccount(const std::string& program, const RunOptions& options,
 // The host's loader would try a foreign preload on the emulator and say so on
 // standard error: under an emulator the loader's variables go to the guest.
 void setEnvironment(std::vector<std::pair<std::string, std::string>> env, const RunOptions& options,
-                    ProcessRequest* request) {
-    if (!target().winePrefix.empty()) {
-        env.push_back({"WINEPREFIX", target().winePrefix});
+                    const std::string& winePrefix, ProcessRequest* request) {
+    if (!winePrefix.empty()) {
+        env.push_back({"WINEPREFIX", winePrefix});
         env.push_back({"WINEDEBUG", "-all"});
     }
     env.insert(env.end(), options.env.begin(), options.env.end());
@@ -148,7 +148,8 @@ ProcessResult runRetryingWineStart(const ProcessRequest& request) {
 
 ProcessResult runProgram(const std::string& program, const std::vector<std::string>& args,
                          const RunOptions& options,
-                         std::vector<std::pair<std::string, std::string>> env) {
+                         std::vector<std::pair<std::string, std::string>> env,
+                         const std::string& winePrefix = target().winePrefix) {
     ProcessRequest request;
     request.workingDirectory = options.workingDirectory;
     request.out = options.out;
@@ -156,7 +157,7 @@ ProcessResult runProgram(const std::string& program, const std::vector<std::stri
     request.terminal = options.terminal;
     std::string path = switchAccount(program, options, &request);
     request.argv.insert(request.argv.end(), target().launcher.begin(), target().launcher.end());
-    setEnvironment(std::move(env), options, &request);
+    setEnvironment(std::move(env), options, winePrefix, &request);
     request.argv.push_back(path);
     request.argv.insert(request.argv.end(), args.begin(), args.end());
     return runRetryingWineStart(request);
@@ -231,11 +232,11 @@ ToolRun runWithFake(const std::string& fixture, const std::vector<std::string>& 
     if (options.callLog)
         env.push_back({"FAKE_ODBC_LOG", programPath(dir.file("log"))});
     if (target().windows)
-        env.push_back({"WINEDLLOVERRIDES", "odbc32=n"});
+        env.push_back({"WINEDLLOVERRIDES", "odbc32=n"}); // the fake's prefix, never Wine's own
     else
         env.push_back({"LD_LIBRARY_PATH", target().fakeLibraryDirectory});
     ToolRun run;
-    run.process = runProgram(target().programWithFake, args, options, env);
+    run.process = runProgram(target().program, args, options, env, target().fakePrefix);
     run.log = readFile(dir.file("log"));
     return run;
 }

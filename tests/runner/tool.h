@@ -10,9 +10,7 @@
 
 // The build under test, from the environment that CTest gives the tests.
 struct Target {
-    std::string program;               // run with the driver manager the build is tested with:
-                                       // the real one, or the registry stand-in beside it
-    std::string programWithFake;       // run with the fake one
+    std::string program;               // the program under test
     std::string fakeLibraryDirectory;  // where the fake libodbc.so.2 lies (Linux)
     std::vector<std::string> launcher; // put before the program, e.g. wine
     bool windows = false;
@@ -20,6 +18,7 @@ struct Target {
     std::string failMalloc;    // the preload that fails malloc; empty if none
     int modelCases = 3000;     // how many random scenarios the model test runs
     std::string winePrefix;    // the Wine session's prefix, for Windows builds
+    std::string fakePrefix;    // the prefix whose system folders hold the fake
     std::string stdbufPreload; // coreutils' libstdbuf.so; empty if none
     bool iodbc = false;        // the real driver manager is iODBC, not unixODBC
     bool memcheck = false;     // every run is under valgrind's memcheck

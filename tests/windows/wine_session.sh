@@ -1,6 +1,8 @@
 #!/bin/sh
-# Starts or stops the Wine session the Windows tests share: a prefix of their
-# own, made once, and one wineserver kept alive for the whole run.
+# Starts or stops a Wine session of the Windows tests: a prefix of their
+# own, made once, and one wineserver kept alive for the whole run. Given a
+# 32-bit and a 64-bit odbc32.dll, start installs them where Windows keeps its
+# own driver manager, the one place the programs take it from.
 set -eu
 action=$1
 export WINEPREFIX=$2 WINEDEBUG=-all
@@ -21,6 +23,10 @@ start)
     # Start the prefix's services now, so that no test's program starts them
     # and leaves them holding its output pipes.
     wineboot </dev/null >/dev/null 2>&1
+    if [ $# -eq 4 ]; then
+        cp "$3" "$WINEPREFIX/drive_c/windows/syswow64/odbc32.dll"
+        cp "$4" "$WINEPREFIX/drive_c/windows/system32/odbc32.dll"
+    fi
     ;;
 stop)
     wineserver -k || true
