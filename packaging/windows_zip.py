@@ -8,6 +8,7 @@ The zip is the same bytes for the same inputs: entries in a fixed order,
 each dated SOURCE_DATE_EPOCH (or now, without it) in UTC, with fixed
 permissions and no owner."""
 
+import datetime
 import os
 import sys
 import time
@@ -19,8 +20,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 def main():
     win32, win64, version, output = sys.argv[1:5]
     epoch = int(os.environ.get("SOURCE_DATE_EPOCH", time.time()))
-    # A zip's dates cannot go before 1980.
-    stamp = time.gmtime(max(epoch, 315532800))[:6]
+    # A zip's dates cannot go before 1980. Counted from the epoch, not by
+    # gmtime, which a time zone with leap seconds (right/UTC) moves.
+    when = datetime.datetime(1970, 1, 1) + datetime.timedelta(seconds=max(epoch, 315532800))
+    stamp = when.timetuple()[:6]
     name = f"pelquin-{version}-windows"
     entries = []
     # Windows readers want CR LF.

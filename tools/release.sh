@@ -1,17 +1,21 @@
 #!/bin/sh
 # Builds the release into dist/: the source tarball, the Debian packages and
 # the RPMs for amd64, i386 and arm64, the Windows zip, the two Windows
-# installers, the build record (pelquin-VERSION.buildinfo) and SHA256SUMS, then checks them with tests/release/check_release.py. Two runs on the
-# same commit give the same bytes, wherever, whenever and by whomever they
-# run: SOURCE_DATE_EPOCH is the commit's time unless it is set, and the
-# build's own time zone, umask and locale are fixed.
+# installers, the build record (pelquin-VERSION.buildinfo) and SHA256SUMS,
+# then checks them with tests/release/check_release.py. Two runs on the same commit
+# give the same bytes, wherever, whenever and by whomever they run:
+# SOURCE_DATE_EPOCH is the commit's time unless it is set, and every build
+# step runs with an environment of its own: the system's PATH, and no
+# variable of the builder's.
 #
 # In a clone, the release is of the commit alone, built from its source
 # tarball unpacked in build/release/source: changes not committed are not in
 # it. In an unpacked source tarball, where there is no git history, it is
 # built in place, and the commit and its time come from
 # packaging/source-commit; such a release makes every artifact but the
-# tarball itself, and its build record and SHA256SUMS cover what it made.
+# tarball itself, the same bytes, build record included: the record covers
+# what is built from the source, and the tarball's sum is in SHA256SUMS
+# alone.
 #
 # Prints a line for each artifact and the checksums; when a step fails, its
 # log.
@@ -53,30 +57,56 @@ case $SOURCE_DATE_EPOCH in
 *[!0-9]* | "") fail "SOURCE_DATE_EPOCH is no count of seconds: $SOURCE_DATE_EPOCH" ;;
 esac
 
-# Nothing of the builder's environment goes into the build but what is set here.
-export SOURCE_DATE_EPOCH TZ=UTC LC_ALL=C.UTF-8
-unset LANG LANGUAGE CFLAGS CXXFLAGS CPPFLAGS LDFLAGS RCFLAGS GZIP
 umask 022
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
 rm -rf build/release dist
 logs=$top/build/release/logs
-mkdir -p "$logs" dist
+# An empty home, so that no one's own configuration (git, rpm) takes part.
+home=$top/build/release/home
+mkdir -p "$logs" "$home" dist
+# Nothing of the builder's environment goes into a step but these, which
+# the build record lists: the compilers, linkers, CMake, CPack, make, gzip,
+# tar and wixl read many variables (CC, CFLAGS, CMAKE_GENERATOR, MAKEFLAGS,
+# GZIP, TAR_OPTIONS, LD_LIBRARY_PATH ...), and none of them may steer it.
+# The programs are the system's, which the record's packages hold, not
+# whatever the builder's PATH finds first.
+environment="LC_ALL=C.UTF-8 SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH TZ=UTC"
+system_path=/usr/sbin:/usr/bin:/sbin:/bin
+# The script's own listings sort as the steps' do.
+export LC_ALL=C.UTF-8 TZ=UTC
 # rpmbuild takes no path with a space, so CPack works in a folder of its own.
 pack=$(mktemp -d /tmp/pelquin-release.XXXXXX)
 # A release that failed leaves no dist/, so that no part of it passes for
 # the whole.
 trap 'status=$?; rm -rf "$pack"; [ $status -eq 0 ] || rm -rf "$top/dist"' EXIT
 
-# step NAME COMMAND...: runs the command with its output in NAME's log.
+clean() {
+    # shellcheck disable=SC2086 # the assignments are words without spaces
+    env -i PATH="$system_path" HOME="$home" $environment "$@"
+}
+
+# step NAME COMMAND...: runs the command, in the release's own environment,
+# with its output in NAME's log. traced NAME COMMAND...: the same, with
+# every file that the command and its children run or open recorded in
+# traces/NAME.trace beside the build trees: the build record's packages are
+# those that own such a file.
 step() {
     name=$1
     shift
-    "$@" >"$logs/$name.log" 2>&1 || {
+    clean "$@" >"$logs/$name.log" 2>&1 || {
         echo "release.sh: $name failed; its log:" >&2
         cat "$logs/$name.log" >&2
         exit 1
     }
+}
+
+traced() {
+    name=$1
+    shift
+    mkdir -p "$source/build/release/traces"
+    step "$name" strace -f --seccomp-bpf -qq -s 4096 -e trace=execve,open,openat -e status=successful \
+        -o "$source/build/release/traces/$name.trace" "$@"
 }
 
 made() {
@@ -103,19 +133,19 @@ fi
 cd "$source"
 linux_trees="native linux-i686 linux-arm64"
 for preset in release-win32 release-win64 release-native release-linux-i686 release-linux-arm64; do
-    step "configure-$preset" cmake --preset $preset
+    traced "configure-$preset" cmake --preset $preset
 done
-step build-win32 cmake --build --preset release-win32 -j "$jobs" --target pelquin
-step build-win64 cmake --build --preset release-win64 -j "$jobs" --target pelquin
+traced build-win32 cmake --build --preset release-win32 -j "$jobs" --target pelquin
+traced build-win64 cmake --build --preset release-win64 -j "$jobs" --target pelquin
 # The zip and the installers take the two Windows programs built above.
-step build-native cmake --build --preset release-native -j "$jobs" --target pelquin manual windows_zip msi
+traced build-native cmake --build --preset release-native -j "$jobs" --target pelquin manual windows_zip msi
 for tree in linux-i686 linux-arm64; do
-    step "build-$tree" cmake --build --preset "release-$tree" -j "$jobs" --target pelquin manual
+    traced "build-$tree" cmake --build --preset "release-$tree" -j "$jobs" --target pelquin manual
 done
 # Each tree's packages in a folder of their own: CPack stages every
 # architecture under the same system name.
 for tree in $linux_trees; do
-    step "packages-$tree" cpack -G "DEB;RPM" --config "build/release/$tree/CPackConfig.cmake" \
+    traced "packages-$tree" cpack -G "DEB;RPM" --config "build/release/$tree/CPackConfig.cmake" \
         -B "$pack/$tree"
 done
 cd "$top"
@@ -130,7 +160,9 @@ for artifact in "$source"/build/release/native/*.zip "$source"/build/release/nat
     made "$(basename "$artifact")"
 done
 
-# The build record: what was built, from which commit, with what.
+# The build record: what was built, from which commit, with what. It covers
+# what is built from the source, and so is the same from git and from the
+# tarball; the tarball's own sum is in SHA256SUMS.
 buildinfo=pelquin-$version.buildinfo
 record() {
     echo "Format: 1.0"
@@ -140,22 +172,16 @@ record() {
     echo "Source-Date-Epoch: $SOURCE_DATE_EPOCH"
     echo "Build-Architecture: $(dpkg --print-architecture)"
     echo "Environment:"
-    echo " LC_ALL=\"$LC_ALL\""
-    echo " SOURCE_DATE_EPOCH=\"$SOURCE_DATE_EPOCH\""
-    echo " TZ=\"$TZ\""
+    for assignment in $environment; do
+        echo " ${assignment%%=*}=\"${assignment#*=}\""
+    done
     echo " umask=\"$(umask)\""
     echo "Installed-Build-Depends:"
-    # Every package that takes part: compilers and binutils of each target,
-    # the build and packaging tools, the libraries linked, the archivers.
-    dpkg-query -W -f='${db:Status-Abbrev} ${binary:Package} (= ${Version})\n' \
-        binutils 'binutils-*-linux-gnu' 'binutils-mingw-w64-*' cmake cmake-data cpp 'cpp-[0-9]*' \
-        dpkg dpkg-dev g++ 'g++-[0-9]*' 'g++-*-linux-gnu' 'g++-mingw-w64*' gcc 'gcc-[0-9]*' \
-        'gcc-*-linux-gnu' 'gcc-mingw-w64*' git gzip libarchive13 libc6 libc6-dev 'libc6-dev-*-cross' \
-        'libstdc++-*-dev' 'libstdc++-*-dev-*-cross' liblzma5 libodbc2 librpmbuild9 libzstd1 make \
-        'mingw-w64*' msitools faketime python3 'python3.[0-9]*' rpm rpm2cpio unixodbc-dev wixl zlib1g 2>/dev/null |
-        sed -n 's/^ii  */ /p' | sort -u | sed '$!s/$/,/'
+    # Every package that owns a file the build steps ran or opened.
+    clean python3 tests/release/check_release.py --packages "$source/build/release" | sed 's/^/ /; $!s/$/,/'
     echo "Checksums-Sha256:"
     for artifact in $(ls dist); do
+        case $artifact in *.tar.gz) continue ;; esac
         echo " $(sha256sum <"dist/$artifact" | cut -d' ' -f1) $(wc -c <"dist/$artifact") $artifact"
     done
 }
@@ -164,11 +190,10 @@ mv "build/release/$buildinfo" dist/
 made "$buildinfo"
 (cd dist && sha256sum -- $(ls) >SHA256SUMS)
 
-if [ $from_git = 1 ]; then
-    step check python3 tests/release/check_release.py $epoch_given dist "$top" "$pack"
-else
-    step check python3 tests/release/check_release.py --from-tarball $epoch_given dist "$top" "$pack"
-fi
+from_tarball=""
+[ $from_git = 1 ] || from_tarball=--from-tarball
+step check python3 tests/release/check_release.py $from_tarball $epoch_given --trees "$source/build/release" \
+    dist "$top" "$pack"
 tail -n 1 "$logs/check.log"
 echo "SHA256SUMS:"
 cat dist/SHA256SUMS

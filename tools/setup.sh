@@ -12,9 +12,9 @@ cross_packages="g++-i686-linux-gnu g++-aarch64-linux-gnu unixodbc-dev:i386 libod
 test_packages="$run_packages $cross_packages libiodbc2 libgtest-dev mingw-w64 wine wine64 wine32:i386
   binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 valgrind clang libclang-rt-14-dev qemu-user
   libstdc++6:i386 libstdc++6:arm64 groff-base dpkg-dev lintian unzip rpm rpm2cpio rpmlint cpio python3 git
-  libxml2-utils locales tzdata"
+  libxml2-utils locales tzdata strace"
 bench_packages="$run_packages libiodbc2 valgrind python3 python3-pyodbc time"
-release_packages="$run_packages $cross_packages git mingw-w64 dpkg-dev rpm rpm2cpio python3"
+release_packages="$run_packages $cross_packages git mingw-w64 dpkg-dev rpm rpm2cpio python3 strace"
 case $purpose in
 run) packages=$run_packages ;;
 test) packages=$test_packages ;;

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks a release folder for what each artifact must be:
 
-    python3 tests/release/check_release.py [--from-tarball] [--epoch-given] DIST [FORBIDDEN ...]
+    python3 tests/release/check_release.py [--from-tarball] [--epoch-given] [--trees TREES] DIST [FORBIDDEN ...]
+    python3 tests/release/check_release.py --packages TREES
 
 The artifacts are exactly the expected ones, SHA256SUMS and the build record
 cover each, every program is built for the architecture its package names,
@@ -10,9 +11,15 @@ with CR LF, compressed files carry no name and no time, and no program and no
 build record holds any FORBIDDEN text (the build folders' paths, say).
 --from-tarball: the release was made from an unpacked source tarball, which
 makes no tarball. --epoch-given: SOURCE_DATE_EPOCH was set by hand, and may
-differ from the commit's time. Prints one line for each artifact; exits 1 on
-the first artifact that is wrong, with what is wrong."""
+differ from the commit's time. --trees: the folder of the release's build
+trees and the traces of its build steps (build/release of the tree built),
+against which the build record's packages are checked. Prints one line for
+each artifact; exits 1 on the first artifact that is wrong, with what is
+wrong. --packages prints the packages that the traces in TREES show taking
+part in the build, as the build record lists them."""
 
+import datetime
+import glob
 import gzip
 import hashlib
 import io
@@ -22,7 +29,6 @@ import subprocess
 import sys
 import tarfile
 import tempfile
-import time
 import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -72,6 +78,90 @@ def run(*command, cwd=None):
 def no_forbidden(what, data, forbidden):
     for text in forbidden:
         check(text.encode() not in data, f"{what} holds {text!r}")
+
+
+# The folders that /usr holds the real ones of, while dpkg may know a file by
+# either name.
+MERGED = re.compile(r"^/usr(?=/(bin|sbin|lib|lib32|lib64|libx32)/)")
+
+
+def canonical(path):
+    return MERGED.sub("", os.path.normpath(path))
+
+
+def owners():
+    """Each file that an installed Debian package holds, with its packages."""
+    owner = {}
+    for listing in glob.glob("/var/lib/dpkg/info/*.list"):
+        package = os.path.basename(listing)[:-len(".list")]
+        for line in open(listing, encoding="utf-8", errors="replace"):
+            owner.setdefault(canonical(line.rstrip("\n")), set()).add(package)
+    return owner
+
+
+def link_chain(path):
+    """The path and each link it leads through, to the file itself."""
+    chain = [path, os.path.realpath(path)]
+    for _ in range(40):
+        if not os.path.islink(path):
+            break
+        path = os.path.join(os.path.dirname(path), os.readlink(path))
+        chain.append(path)
+    return chain
+
+
+def packages_of(paths, owner):
+    found = set()
+    for path in paths:
+        # A folder is no file of any one package's.
+        if os.path.isdir(path):
+            continue
+        for step in link_chain(path):
+            found |= owner.get(canonical(step), set())
+    return found
+
+
+TRACED = re.compile(r'\b(?:execve|openat|open)\((?:AT_FDCWD, |[0-9]+, )?"(/[^"]*)"')
+
+
+def used_packages(trees):
+    """The installed packages that own a file that a build step ran or
+    opened, each as 'name (= version)' (name:arch where dpkg names it so)."""
+    traces = glob.glob(os.path.join(trees, "traces", "*.trace"))
+    check(traces, f"no traces of the build steps in {trees}")
+    paths, programs = set(), set()
+    for trace in traces:
+        for line in open(trace, encoding="utf-8", errors="replace"):
+            match = TRACED.search(line)
+            if match:
+                paths.add(match.group(1))
+                if "execve(" in match.group(0):
+                    programs.add(match.group(1))
+    owner = owners()
+    # Every program that ran is the source's own, or a package's: no
+    # other one (a compiler or a Python of the builder's own) may build
+    # the release.
+    source = os.path.dirname(os.path.dirname(os.path.abspath(trees))) + "/"
+    for program in sorted(programs):
+        check(program.startswith((source, "/tmp/")) or packages_of([program], owner),
+              f"the build ran {program}, which no package holds")
+    packages = packages_of(paths, owner)
+    listed = run("dpkg-query", "-W", "-f=${db:Status-Abbrev} ${binary:Package} (= ${Version})\n",
+                 *sorted(packages)).decode()
+    return sorted({line[3:].strip() for line in listed.splitlines() if line.startswith("ii ")})
+
+
+def cache_tools(trees):
+    """The compilers, resource compiler, linker and strip each build tree's
+    CMake cache names."""
+    tools = set()
+    for cache in glob.glob(os.path.join(trees, "*", "CMakeCache.txt")):
+        for line in open(cache, encoding="utf-8", errors="replace"):
+            match = re.match(r"CMAKE_(CXX_COMPILER|C_COMPILER|RC_COMPILER|LINKER|STRIP):[A-Z]+=(/.+)$",
+                             line.rstrip("\n"))
+            if match:
+                tools.add(match.group(2))
+    return tools
 
 
 def check_gzip_header(what, data, level9=True):
@@ -141,8 +231,21 @@ def check_package_files(what, files, arch, forbidden):
     return name
 
 
-def check_deb(path, arch, forbidden):
+def ar_times(data):
+    """The times an ar archive (a .deb) records for its members."""
+    check(data[:8] == b"!<arch>\n", "not an ar archive")
+    times, at = [], 8
+    while at + 60 <= len(data):
+        times.append(int(data[at + 16:at + 28]))
+        at += 60 + int(data[at + 48:at + 58])
+        at += at % 2
+    return times
+
+
+def check_deb(path, arch, epoch, forbidden):
     what = os.path.basename(path)
+    times = set(ar_times(open(path, "rb").read()))
+    check(times == {epoch}, f"{what}: its members are dated {sorted(times)}, not SOURCE_DATE_EPOCH {epoch}")
     fields = run("dpkg-deb", "-f", path, "Package", "Architecture").decode()
     check(f"Architecture: {arch}\n" in fields and "Package: pelquin\n" in fields,
           f"{what}: the header says {fields.strip()!r}")
@@ -150,6 +253,8 @@ def check_deb(path, arch, forbidden):
     check_modes(f"{what} control", tar_entries(control))
     data = tarfile.open(fileobj=io.BytesIO(run("dpkg-deb", "--fsys-tarfile", path)))
     check_modes(what, tar_entries(data))
+    times = {member.mtime for member in data.getmembers()}
+    check(times == {epoch}, f"{what}: its files are dated {sorted(times)}, not SOURCE_DATE_EPOCH {epoch}")
     files = {m.name[2:] if m.name.startswith("./") else m.name: data.extractfile(m).read()
              for m in data.getmembers() if m.isfile()}
     return f"Architecture {arch}, usr/bin/pelquin {check_package_files(what, files, arch, forbidden)}"
@@ -172,11 +277,12 @@ def cpio_files(data):
     return files
 
 
-def check_rpm(path, rpm_arch, forbidden):
+def check_rpm(path, rpm_arch, epoch, forbidden):
     what = os.path.basename(path)
     arch = {v: k for k, v in DEB_ARCH.items()}[rpm_arch]
-    header = run("rpm", "-qp", "--qf", "%{NAME} %{ARCH}", path).decode()
-    check(header == f"pelquin {rpm_arch}", f"{what}: the header says {header!r}")
+    header = run("rpm", "-qp", "--qf", "%{NAME} %{ARCH} %{BUILDTIME}", path).decode()
+    check(header == f"pelquin {rpm_arch} {epoch}", f"{what}: the header says {header!r}, "
+          f"not pelquin {rpm_arch} {epoch} (SOURCE_DATE_EPOCH)")
     entries = []
     for line in run("rpm", "-qp", "--dump", path).decode().splitlines():
         # path size mtime digest mode owner group isconfig isdoc rdev symlink
@@ -203,8 +309,8 @@ def check_zip(path, version, epoch, forbidden):
     wanted = sorted([folder] + [folder + n for n in
                                 ("README.txt", "LICENSE.txt", "pelquin32.exe", "pelquin64.exe")])
     check(names == wanted, f"{what} holds {names}, not {wanted}")
-    stamp = time.gmtime(max(epoch, 315532800))
-    stamp = stamp[:5] + (stamp[5] // 2 * 2,)
+    when = datetime.datetime(1970, 1, 1) + datetime.timedelta(seconds=max(epoch, 315532800))
+    stamp = when.timetuple()[:5] + (when.second // 2 * 2,)
     entries = []
     for info in archive.infolist():
         check(info.date_time == stamp, f"{what}: {info.filename} is dated {info.date_time}, "
@@ -260,10 +366,11 @@ def check_tarball(path, version, record, epoch_given):
     for needed in ("LICENSE", "CMakeLists.txt", "tools/release.sh"):
         check(prefix + needed in names, f"{what} holds no {needed}")
     check(prefix + "packaging/source-commit" in names, f"{what} holds no packaging/source-commit")
-    source = archive.extractfile(prefix + "packaging/source-commit").read().decode()
-    commit = re.search(r"^commit=(.*)$", source, re.M).group(1)
-    stamp = re.search(r"^time=(.*)$", source, re.M).group(1)
-    check(re.fullmatch("[0-9]+", stamp), f"{what}: git archive did not fill in packaging/source-commit")
+    with tempfile.TemporaryDirectory() as scratch:
+        archive.extract(prefix + "packaging/source-commit", scratch)
+        filled = source_commit(os.path.join(scratch, prefix, "packaging/source-commit"))
+    check(filled, f"{what}: git archive did not fill in packaging/source-commit")
+    commit, stamp = filled
     check(commit == record["Commit"], f"{what} was made from {commit}, not {record['Commit']}")
     check(epoch_given or stamp == record["Source-Date-Epoch"],
           f"{what}: the commit's time is {stamp}, the release's SOURCE_DATE_EPOCH "
@@ -288,37 +395,61 @@ def read_record(path, forbidden):
     return record
 
 
-def check_record(record, version, dist, artifacts):
+def check_record(record, version, dist, artifacts, trees, commit):
+    """commit: the commit that the source says it is, where it says one."""
     for field in ("Format", "Source", "Version", "Commit", "Source-Date-Epoch",
                   "Build-Architecture", "Environment", "Installed-Build-Depends",
                   "Checksums-Sha256"):
         check(field in record, f"the build record has no {field}")
+    check(record["Format"] == "1.0", f"the build record is of format {record['Format']}")
     check(record["Source"] == "pelquin" and record["Version"] == version,
           f"the build record is of {record['Source']} {record['Version']}")
     check(re.fullmatch(r"[0-9a-f]{40}", record["Commit"]), f"no commit id: {record['Commit']}")
-    check(re.fullmatch(r"[0-9]+", record["Source-Date-Epoch"]), "no SOURCE_DATE_EPOCH")
-    packages = {}
+    check(commit is None or record["Commit"] == commit,
+          f"the build record names commit {record['Commit']}, the source {commit}")
+    epoch = record["Source-Date-Epoch"]
+    check(re.fullmatch(r"[0-9]+", epoch), "no SOURCE_DATE_EPOCH")
+    # What every build step ran with, and nothing else.
+    environment = sorted(record["Environment"])
+    wanted = sorted(['LC_ALL="C.UTF-8"', f'SOURCE_DATE_EPOCH="{epoch}"', 'TZ="UTC"', 'umask="0022"'])
+    check(environment == wanted, f"the build record's environment is {environment}, not {wanted}")
+    packages = []
     for line in record["Installed-Build-Depends"]:
-        match = re.fullmatch(r"([a-z0-9.+-]+)(:[a-z0-9]+)? \(= (\S+)\),?", line)
-        check(match, f"the build record lists no package on {line!r}")
-        packages.setdefault(match.group(1), set()).add(match.group(2) or "")
-    for package in ("cmake", "make", "dpkg", "dpkg-dev", "rpm", "wixl", "msitools", "gzip",
-                    "git", "python3", "binutils", "libc6-dev", "mingw-w64", "g++",
-                    "g++-i686-linux-gnu", "g++-aarch64-linux-gnu", "g++-mingw-w64-i686",
-                    "g++-mingw-w64-x86-64", "unixodbc-dev"):
-        check(package in packages, f"the build record does not list {package}")
-    check(len(packages["unixodbc-dev"]) == 3,
-          f"the build record lists unixodbc-dev for {packages['unixodbc-dev']}, not three architectures")
+        check(re.fullmatch(r"[a-z0-9.+-]+(:[a-z0-9]+)? \(= \S+\),?", line),
+              f"the build record lists no package on {line!r}")
+        packages.append(line.rstrip(","))
+    if trees is not None:
+        # The packages of the files the build ran and opened, by their
+        # versions now; and, found another way, the tools the trees were
+        # configured with.
+        used = used_packages(trees)
+        check(packages == used, "the build record's packages are not those the build used: "
+              f"{sorted(set(packages) ^ set(used))} differ")
+        names = {package.split(" ")[0] for package in packages}
+        for tool in sorted(cache_tools(trees)):
+            for package in sorted(packages_of([tool], owners())):
+                check(package in names, f"the build record does not list {package}, which holds {tool}")
     listed = {}
     for line in record["Checksums-Sha256"]:
         digest, size, name = line.split()
         listed[name] = (digest, int(size))
-    covered = sorted(a for a in artifacts if a not in ("SHA256SUMS", f"pelquin-{version}.buildinfo"))
+    # What is built from the source: the tarball is in SHA256SUMS alone.
+    covered = sorted(a for a in artifacts if a not in ("SHA256SUMS", f"pelquin-{version}.buildinfo",
+                                                       f"pelquin-{version}.tar.gz"))
     check(sorted(listed) == covered, f"the build record's checksums cover {sorted(listed)}, not {covered}")
     for name, (digest, size) in listed.items():
         data = open(os.path.join(dist, name), "rb").read()
         check(hashlib.sha256(data).hexdigest() == digest and len(data) == size,
               f"the build record's checksum of {name} does not match")
+
+
+def source_commit(path):
+    """The commit and time a source tarball's packaging/source-commit names,
+    or None where git archive has not filled it in."""
+    text = open(path, encoding="utf-8").read()
+    commit = re.search(r"^commit=(.*)$", text, re.M).group(1)
+    stamp = re.search(r"^time=(.*)$", text, re.M).group(1)
+    return (commit, stamp) if re.fullmatch("[0-9]+", stamp) else None
 
 
 def check_sums(dist, artifacts):
@@ -331,9 +462,18 @@ def check_sums(dist, artifacts):
 
 def main():
     args = sys.argv[1:]
+    if args[:1] == ["--packages"] and len(args) == 2:
+        try:
+            print("\n".join(used_packages(args[1])))
+        except Wrong as wrong:
+            sys.exit(f"check_release: {wrong}")
+        return
     from_tarball = "--from-tarball" in args
     epoch_given = "--epoch-given" in args
     args = [a for a in args if a not in ("--from-tarball", "--epoch-given")]
+    trees = None
+    if args[:1] == ["--trees"] and len(args) > 1:
+        trees, args = args[1], args[2:]
     if not args:
         sys.exit(__doc__)
     dist, forbidden = args[0], [a for a in args[1:] if a]
@@ -351,20 +491,28 @@ def main():
         check(artifacts == wanted, f"the release holds {artifacts}, not {wanted}")
         check_sums(dist, artifacts)
         print(f"SHA256SUMS: covers the {len(artifacts) - 1} other artifacts, and each matches")
-        check_record(record, version, dist, artifacts)
+        # A release from a tarball is of the commit the tarball names (this
+        # tree's, the one released); from git, the tarball it made says.
+        commit = None
+        if from_tarball:
+            filled = source_commit(os.path.join(TOP, "packaging", "source-commit"))
+            check(filled, "a release from a tarball, but this tree's packaging/source-commit is not filled in")
+            commit = filled[0]
+        check_record(record, version, dist, artifacts, trees, commit)
         print(f"{record_name}: commit {record['Commit']}, SOURCE_DATE_EPOCH "
-              f"{record['Source-Date-Epoch']}, {len(record['Installed-Build-Depends'])} packages")
+              f"{record['Source-Date-Epoch']}, {len(record['Installed-Build-Depends'])} packages"
+              + (", each one the build used" if trees else ""))
         epoch = int(record["Source-Date-Epoch"])
         for name in artifacts:
             path = os.path.join(dist, name)
             if name.endswith(".deb"):
                 arch = re.fullmatch(rf"pelquin_{re.escape(version)}_([a-z0-9]+)\.deb", name)
                 check(arch and arch.group(1) in ELF, f"{name}: no package name of ours")
-                print(f"{name}: {check_deb(path, arch.group(1), forbidden)}")
+                print(f"{name}: {check_deb(path, arch.group(1), epoch, forbidden)}")
             elif name.endswith(".rpm"):
                 arch = re.fullmatch(rf"pelquin-{re.escape(version)}-1\.([a-z0-9_]+)\.rpm", name)
                 check(arch and arch.group(1) in DEB_ARCH.values(), f"{name}: no package name of ours")
-                print(f"{name}: {check_rpm(path, arch.group(1), forbidden)}")
+                print(f"{name}: {check_rpm(path, arch.group(1), epoch, forbidden)}")
             elif name.endswith(".zip"):
                 print(f"{name}: {check_zip(path, version, epoch, forbidden)}")
             elif name.endswith(".msi"):

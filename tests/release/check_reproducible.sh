@@ -5,11 +5,22 @@
 # tarball, unpacked, without git. The builds differ in every input that could
 # leak into them: folder (the second's path has a space and a non-ASCII
 # letter, in a folder of mode 0700), file times (before the commit's time
-# and after it), time zone, locale, umask, and, as root, host name and user. Each release is checked by
-# check_release.py; every artifact of the two git builds must be the same
-# bytes, and every artifact of the tarball build the same as theirs.
+# and after it), time zone, locale, umask, the variables that compilers,
+# linkers, CMake, CPack, make, gzip and tar read, and, as root, host name
+# and user. Each release is checked by check_release.py; every artifact of
+# the two git builds must be the same bytes, and every artifact of the
+# tarball build the same as theirs, as CONTRIBUTING.md checks them.
 #
-# The state built is what the tree would hold once committed (tree_state.sh).
+# The tarball is unpacked in a folder whose path has a space; there, the
+# tests that need a tree of their own run too: the manifest rebuild, and a
+# release from the unpacked tree's state (what this test does from a
+# tarball), with SOURCE_DATE_EPOCH handed in. Then each artifact's own
+# build target, run again outside release.sh in a time zone with leap
+# seconds, must give the release's bytes.
+#
+# The state built is what the tree would hold once committed (tree_state.sh),
+# as a commit whose author time is a day before its commit time, as a
+# rebased commit has: the release takes the commit's time.
 #
 #     check_reproducible.sh SOURCE_TREE
 set -eu
@@ -23,6 +34,12 @@ chmod 0711 "$work"
 version=$(sed -n 's/^project(pelquin VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt")
 # The tree's state as a commit in a repository of the test's own.
 sh "$here/tree_state.sh" "$src" "$work/source.git"
+export GIT_AUTHOR_NAME=pelquin GIT_AUTHOR_EMAIL=pelquin@example.org
+export GIT_COMMITTER_NAME=pelquin GIT_COMMITTER_EMAIL=pelquin@example.org
+commit_time=$(git -C "$work/source.git" log -1 --format=%ct state)
+rebased=$(echo "the state, rebased" | GIT_AUTHOR_DATE="@$((commit_time - 86400))" \
+    GIT_COMMITTER_DATE="@$commit_time" git -C "$work/source.git" commit-tree "state^{tree}" -p state)
+git -C "$work/source.git" update-ref refs/heads/state "$rebased"
 # Clones come from a bundle, a plain file that any user can read.
 git -C "$work/source.git" bundle create -q "$work/source.bundle" state
 chmod 0644 "$work/source.bundle"
@@ -77,37 +94,71 @@ day_before=@$(($(git -C "$one" log -1 --format=%ct) - 86400))
     sh -c 'cd "$1" && eval "$2"' sh "$one" "$release" >"$work/one.log" 2>&1) &
 first=$!
 sleep 3
+# What a packager's environment commonly holds, and what else the build's
+# tools read: none of it may reach the build. PATH first finds compilers,
+# Python and gzip that fail.
+shadow=$work/shadow
+mkdir "$shadow"
+for program in cc c++ gcc g++ python3 gzip; do
+    printf '#!/bin/sh\necho "%s, from the builder'"'"'s PATH, ran" >&2\nexit 1\n' "$program" >"$shadow/$program"
+done
+chmod 0755 "$shadow" "$shadow"/*
+leaks=(PATH="$shadow:$PATH" CC=clang CXX=clang++ RC=false CFLAGS=-O0 CXXFLAGS="-O0 -g" CPPFLAGS=-DPELQUIN_LEAK
+    LDFLAGS=-Wl,--build-id=sha1 RCFLAGS=-DPELQUIN_LEAK CMAKE_GENERATOR=Ninja CMAKE_BUILD_TYPE=Debug
+    CMAKE_TOOLCHAIN_FILE=/nonexistent.cmake CMAKE_EXPORT_COMPILE_COMMANDS=ON
+    CMAKE_PREFIX_PATH=/nonexistent CMAKE_INSTALL_MODE=SYMLINK CMAKE_BUILD_PARALLEL_LEVEL=3
+    CMAKE_C_COMPILER_LAUNCHER=false CMAKE_CXX_COMPILER_LAUNCHER=false VERBOSE=1 DESTDIR=/nonexistent
+    MAKEFLAGS="CXX_FLAGS=-O0 -k" GNUMAKEFLAGS=-k GZIP=-1 TAR_OPTIONS=--touch XZ_OPT=-0
+    ZSTD_CLEVEL=1 LD_LIBRARY_PATH=/nonexistent LIBRARY_PATH=/nonexistent CPATH=/nonexistent
+    CCACHE_DIR=/nonexistent PYTHONHASHSEED=1 PYTHONPATH=/nonexistent DEB_BUILD_OPTIONS=nostrip
+    FAKETIME=-1d GIT_CONFIG_PARAMETERS="'tar.umask'='0'")
 (umask 077 && env TZ=Pacific/Chatham LOCPATH="$locales" LANG=de_DE.UTF-8 LC_ALL=de_DE.UTF-8 \
-    HOME="$(dirname "$two")" "${as_second[@]}" \
+    HOME="$(dirname "$two")" "${leaks[@]}" "${as_second[@]}" \
     sh -c 'git clone -q "$1" "$2" -b state && cd "$2" && eval "$3"' \
     sh "$work/source.bundle" "$two" "$release" >"$work/second.log" 2>&1) &
 second=$!
 status=0
 wait $first || { echo "the first build failed:"; cat "$work/one.log"; status=1; }
 if [ $status -eq 0 ]; then
-    # The source tarball, unpacked where there is no git, built under yet
-    # another time zone, locale and umask.
-    mkdir "$work/tarball"
-    tar -xzf "$one/dist/pelquin-$version.tar.gz" -C "$work/tarball"
-    tarball_tree=$work/tarball/pelquin-$version
+    # The source tarball, unpacked where there is no git, on a path with a
+    # space, built under yet another time zone, locale and umask; and its
+    # state released from git, with SOURCE_DATE_EPOCH handed in.
+    mkdir "$work/tar ball"
+    tar -xzf "$one/dist/pelquin-$version.tar.gz" -C "$work/tar ball"
+    tarball_tree="$work/tar ball/pelquin-$version"
+    sh "$here/tree_state.sh" "$tarball_tree" "$work/tarball.git"
+    git clone -q -b state "$work/tarball.git" "$work/four"
+    given=$((commit_time + 86400 + 1))
     (umask 027 && env TZ=America/St_Johns LC_ALL=C sh -c 'cd "$1" && eval "$2"' sh "$tarball_tree" \
-        "$release" >"$work/tarball.log" 2>&1) ||
-        { echo "the build from the tarball failed:"; cat "$work/tarball.log"; status=1; }
+        "$release" >"$work/tarball.log" 2>&1) &
+    third=$!
+    (cd "$work/four" && SOURCE_DATE_EPOCH=$given sh tools/release.sh >"$work/four.log" 2>&1) ||
+        { echo "the release of the tarball's state failed:"; cat "$work/four.log"; status=1; }
+    wait $third || { echo "the build from the tarball failed:"; cat "$work/tarball.log"; status=1; }
+    sh "$here/../windows/check_manifest_rebuild.sh" "$tarball_tree" || status=1
 fi
 wait $second || { echo "the second build failed:"; cat "$work/second.log"; status=1; }
 [ $status -eq 0 ] || exit 1
-for log in one second tarball; do
+for log in one second tarball four; do
     echo "$log build: $(head -n 1 "$work/$log.log")"
 done
 
 a=$one/dist b=$two/dist c=$tarball_tree/dist
-# Each release on its own, with every build folder's path forbidden in it.
-for dist in "$a" "$b"; do
-    python3 "$here/check_release.py" "$dist" "$one" "$two" "$tarball_tree" "$work" \
-        pelquin-second-host || status=1
-done
-python3 "$here/check_release.py" --from-tarball "$c" "$one" "$two" "$tarball_tree" "$work" \
-    pelquin-second-host || status=1
+d=$work/four/dist
+# Each release on its own, with every build folder's path forbidden in it,
+# and its build record against the build that made it; the tarball's by
+# the tarball's own check, which knows the commit it is of.
+forbidden=("$one" "$two" "$tarball_tree" "$work" pelquin-second-host)
+python3 "$here/check_release.py" --trees "$one/build/release/source/build/release" "$a" \
+    "${forbidden[@]}" || status=1
+python3 "$here/check_release.py" --trees "$two/build/release/source/build/release" "$b" \
+    "${forbidden[@]}" || status=1
+python3 "$tarball_tree/tests/release/check_release.py" --from-tarball --trees "$tarball_tree/build/release" \
+    "$c" "${forbidden[@]}" || status=1
+python3 "$here/check_release.py" --epoch-given --trees "$work/four/build/release/source/build/release" \
+    "$d" "${forbidden[@]}" || status=1
+grep -qx "Source-Date-Epoch: $given" "$d/pelquin-$version.buildinfo" ||
+    { echo "the release handed SOURCE_DATE_EPOCH $given does not record it"; status=1; }
 
 # same A B: says whether the artifact A is the same bytes as B, and where not,
 # where they differ.
@@ -140,24 +191,41 @@ same() {
 for artifact in $(ls "$a"); do
     same "$a/$artifact" "$b/$artifact" || status=1
 done
-# The tarball build makes no tarball, so its build record and SHA256SUMS
-# lack the tarball's line and hold their own record's.
-buildinfo=pelquin-$version.buildinfo
+# The tarball build makes every artifact but the tarball, the build record
+# the same bytes; its SHA256SUMS lacks the tarball's line.
 for artifact in $(ls "$c"); do
     case $artifact in
-    "$buildinfo")
-        grep -v " pelquin-$version.tar.gz\$" "$a/$artifact" >"$work/expected-buildinfo"
-        same "$c/$artifact" "$work/expected-buildinfo" || status=1 ;;
     SHA256SUMS)
-        grep -v -e " pelquin-$version.tar.gz\$" -e " $buildinfo\$" "$a/$artifact" >"$work/expected-sums"
-        grep -v " $buildinfo\$" "$c/$artifact" >"$work/tarball-sums"
-        same "$work/tarball-sums" "$work/expected-sums" || status=1 ;;
-    *)
-        same "$c/$artifact" "$a/$artifact" || status=1 ;;
+        grep -v " pelquin-$version.tar.gz\$" "$a/$artifact" >"$work/expected-sums"
+        same "$c/$artifact" "$work/expected-sums" || status=1 ;;
+    *) same "$c/$artifact" "$a/$artifact" || status=1 ;;
     esac
+done
+# The rebuilds checked as CONTRIBUTING.md says, with the first build's sums
+# for the downloaded ones.
+(cd "$b" && sha256sum -c "$a/SHA256SUMS" >"$work/check-git.log" 2>&1) ||
+    { echo "the git rebuild fails its check:"; cat "$work/check-git.log"; status=1; }
+(cd "$c" && sha256sum -c --ignore-missing "$a/SHA256SUMS" >"$work/check-tarball.log" 2>&1) ||
+    { echo "the tarball rebuild fails its check:"; cat "$work/check-tarball.log"; status=1; }
+[ "$(grep -c ': OK$' "$work/check-tarball.log")" -eq $(($(ls "$c" | wc -l) - 1)) ] ||
+    { echo "the tarball rebuild's check passes fewer than its artifacts:"; cat "$work/check-tarball.log"; status=1; }
+
+# Each artifact's own build target, run again outside release.sh in a time
+# zone with leap seconds and another offset, for the release's
+# SOURCE_DATE_EPOCH: the same bytes as the release's.
+epoch=$(sed -n 's/^Source-Date-Epoch: //p' "$a/pelquin-$version.buildinfo")
+native=$one/build/release/source/build/release/native
+rm -f "$native"/*.zip "$native"/*.msi
+(export SOURCE_DATE_EPOCH=$epoch TZ=right/Pacific/Chatham &&
+    cpack -G "DEB;RPM" --config "$native/CPackConfig.cmake" -B "$work/targets" &&
+    cmake --build "$native" --target windows_zip msi) >"$work/targets.log" 2>&1 ||
+    { echo "the build targets failed:"; cat "$work/targets.log"; status=1; }
+for artifact in "$work/targets"/*.deb "$work/targets"/*.rpm "$native"/*.zip "$native"/*.msi; do
+    same "$artifact" "$a/$(basename "$artifact")" || status=1
 done
 echo "first build:"; cat "$a/SHA256SUMS"
 echo "second build:"; cat "$b/SHA256SUMS"
 echo "build from the tarball:"; cat "$c/SHA256SUMS"
+echo "the tarball's state, SOURCE_DATE_EPOCH $given:"; cat "$d/SHA256SUMS"
 [ $status -eq 0 ] && echo "the builds are the same bytes, and each release is as it must be"
 exit $status

@@ -3,8 +3,11 @@
 # `state`: the tree's commit with the changes to tracked files and the
 # untracked files that .gitignore does not exclude, which is what the tree
 # would hold once committed. The tree's own index and branch stay as they
-# are. A tree without git history gives its files, less what .gitignore
-# excludes. Says on standard output what it took.
+# are. A tree without git history (an unpacked source tarball) gives its
+# files, less what .gitignore excludes, as a commit dated the time that its
+# packaging/source-commit records, with that file unfilled again, as in the
+# commit the tarball was made from: a release of the state then names the
+# state's own commit. Says on standard output what it took.
 #   tree_state.sh SOURCE_TREE BARE_REPOSITORY
 set -eu
 src=$1 repo=$2
@@ -27,8 +30,19 @@ if [ "$(git -C "$src" rev-parse --show-toplevel 2>/dev/null)" = "$src" ]; then
 else
     export GIT_DIR=$repo GIT_WORK_TREE=$src GIT_INDEX_FILE=$index
     git add -A
+    recorded=$src/packaging/source-commit
+    made_from=$(sed -n 's/^commit=\([0-9a-f]\{40\}\)$/\1/p' "$recorded")
+    if [ -n "$made_from" ]; then
+        time=$(sed -n 's/^time=//p' "$recorded")
+        export GIT_AUTHOR_DATE="@$time" GIT_COMMITTER_DATE="@$time"
+        # shellcheck disable=SC2016 # git archive's placeholders
+        unfilled=$(sed -e 's/^commit=.*/commit=$Format:%H$/' -e 's/^time=.*/time=$Format:%ct$/' "$recorded" |
+            git hash-object -w --stdin)
+        git update-index --cacheinfo "100644,$unfilled,packaging/source-commit"
+    fi
     commit=$(echo "the tree" | git commit-tree "$(git write-tree)")
     git update-ref refs/heads/state "$commit"
-    echo "building $src, which has no git history, as commit $commit"
+    echo "building $src, which has no git history, as commit $commit" \
+        "${made_from:+(the files of commit $made_from, dated its time)}"
 fi
 rm -f "$index"

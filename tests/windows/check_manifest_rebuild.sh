@@ -1,16 +1,15 @@
 #!/bin/sh
 # A changed manifest rebuilds the program: in a copy of the source tree, a
 # 64-bit build is made, the copy's manifest is changed, and the rebuilt
-# program must carry the new one. The source tree itself is not touched.
+# program must carry the new one. The source tree itself is not touched; it
+# may be a clone or an unpacked source tarball.
 set -eu
 src=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 copy="$work/tree"
-mkdir "$copy"
-(cd "$src" && git ls-files -co --exclude-standard | while read -r f; do
-    [ -f "$f" ] && mkdir -p "$copy/$(dirname "$f")" && cp -p "$f" "$copy/$f"
-done)
+sh "$(dirname "$0")/../release/tree_state.sh" "$src" "$work/source.git" >/dev/null
+git clone -q -b state "$work/source.git" "$copy"
 cd "$copy"
 build() {
     cmake --build --preset win64 -j 4 --target pelquin >"$work/build.log" 2>&1 ||
