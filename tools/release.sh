@@ -23,7 +23,7 @@ set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 sh tools/setup.sh release
-version=$(sed -n 's/^project(pelquin VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+version=$(sh tools/version.sh)
 
 fail() {
     echo "release.sh: $*" >&2

@@ -20,8 +20,8 @@ case ${TMPDIR:-/tmp} in
 esac
 trap 'rm -rf "$work"' EXIT
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >/dev/null
-# The version the tree was configured with.
-version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
+# The version the tree was configured with, from the facts it writes.
+version=$(sed -n 's/^version=//p' "$build/tree.facts")
 deb=$work/out/pelquin_${version}_$arch.deb
 [ -f "$deb" ] || fail "no $(basename "$deb"):" "$(ls "$work/out")"
 echo "package: $(basename "$deb"), $(stat -c %s "$deb") bytes"

@@ -22,8 +22,8 @@ case ${TMPDIR:-/tmp} in
 esac
 trap 'rm -rf "$work"' EXIT
 cpack -G RPM --config "$build/CPackConfig.cmake" -B "$work/out" >/dev/null
-# The version the tree was configured with.
-version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
+# The version the tree was configured with, from the facts it writes.
+version=$(sed -n 's/^version=//p' "$build/tree.facts")
 rpm=$work/out/pelquin-$version-1.$arch.rpm
 [ -f "$rpm" ] || fail "no $(basename "$rpm"):" "$(ls "$work/out")"
 echo "package: $(basename "$rpm"), $(stat -c %s "$rpm") bytes"

@@ -64,8 +64,7 @@ def check(condition, message):
 
 
 def tree_version():
-    text = open(os.path.join(TOP, "CMakeLists.txt"), encoding="utf-8").read()
-    return re.search(r"project\(pelquin VERSION ([0-9.]+)", text).group(1)
+    return run("sh", os.path.join(TOP, "tools", "version.sh")).decode().strip()
 
 
 def run(*command, cwd=None):

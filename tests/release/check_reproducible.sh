@@ -31,7 +31,7 @@ work=$(mktemp -d /tmp/pelquin-reproducible.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 chmod 0711 "$work"
 
-version=$(sed -n 's/^project(pelquin VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt")
+version=$(sh "$src/tools/version.sh")
 # The tree's state as a commit in a repository of the test's own.
 sh "$here/tree_state.sh" "$src" "$work/source.git"
 export GIT_AUTHOR_NAME=pelquin GIT_AUTHOR_EMAIL=pelquin@example.org
