@@ -3,6 +3,7 @@
 
     python3 tests/release/check_release.py [--from-tarball] [--epoch-given] [--trees TREES] DIST [FORBIDDEN ...]
     python3 tests/release/check_release.py --packages TREES
+    python3 tests/release/check_release.py --zip-texts ZIP VERSION
 
 The artifacts are exactly the expected ones, SHA256SUMS and the build record
 cover each, every program is built for the architecture its package names,
@@ -16,7 +17,8 @@ trees and the traces of its build steps (build/release of the tree built),
 against which the build record's packages are checked. Prints one line for
 each artifact; exits 1 on the first artifact that is wrong, with what is
 wrong. --packages prints the packages that the traces in TREES show taking
-part in the build, as the build record lists them."""
+part in the build, as the build record lists them; --zip-texts checks the
+readme and the licence of a Windows zip alone."""
 
 import datetime
 import glob
@@ -298,6 +300,18 @@ def check_crlf(what, data):
     lines, crlf = data.count(b"\n"), data.count(b"\r\n")
     check(lines > 0 and crlf == lines and data.endswith(b"\r\n"),
           f"{what}: {crlf} of {lines} lines end with CR LF")
+    return f"{lines} lines, each ending with CR LF"
+
+
+def check_zip_texts(what, archive, folder):
+    """The readme and the licence of the Windows zip: CR LF line ends, for
+    Windows' readers, and the licence the tree's own."""
+    said = [f"{text}: {check_crlf(f'{what}: {text}', archive.read(folder + text))}"
+            for text in ("README.txt", "LICENSE.txt")]
+    license = open(os.path.join(TOP, "LICENSE"), "rb").read()
+    check(archive.read(folder + "LICENSE.txt").replace(b"\r\n", b"\n") == license,
+          f"{what}: LICENSE.txt is not the tree's LICENSE")
+    return said
 
 
 def check_zip(path, version, epoch, forbidden):
@@ -319,11 +333,7 @@ def check_zip(path, version, epoch, forbidden):
                         mode & 0o7777, 0, 0))
     # Windows reads no mode, but an unzip on Linux keeps it.
     check_modes(what, entries)
-    for text in ("README.txt", "LICENSE.txt"):
-        check_crlf(f"{what}: {text}", archive.read(folder + text))
-    license = open(os.path.join(TOP, "LICENSE"), "rb").read()
-    check(archive.read(folder + "LICENSE.txt").replace(b"\r\n", b"\n") == license,
-          f"{what}: LICENSE.txt is not the tree's LICENSE")
+    check_zip_texts(what, archive, folder)
     machines = []
     for bits in (32, 64):
         program = archive.read(f"{folder}pelquin{bits}.exe")
@@ -461,6 +471,14 @@ def check_sums(dist, artifacts):
 
 def main():
     args = sys.argv[1:]
+    if args[:1] == ["--zip-texts"] and len(args) == 3:
+        try:
+            path, version = args[1:]
+            print("\n".join(check_zip_texts(os.path.basename(path), zipfile.ZipFile(path),
+                                             f"pelquin-{version}-windows/")))
+        except Wrong as wrong:
+            sys.exit(f"check_release: {wrong}")
+        return
     if args[:1] == ["--packages"] and len(args) == 2:
         try:
             print("\n".join(used_packages(args[1])))
