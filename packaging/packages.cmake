@@ -38,6 +38,8 @@ endif()
 # The driver manager's library comes in through the shared-library
 # dependency mechanism, not a version written by hand.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The driver manager's own tools, which the README's troubleshooting uses.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS odbcinst)
 set(CPACK_STRIP_FILES ON)
 # Modes of our own, whatever the builder's umask, and the RPM's licence file:
 # the staging folder is set right before each package is made from it.
@@ -54,7 +56,11 @@ set(CPACK_RPM_CHANGELOG_FILE ${CMAKE_CURRENT_LIST_DIR}/rpm-changelog)
 # The driver manager's library and libc come in as rpm finds them in the
 # program, as libodbc.so.2()(64bit) and the like.
 set(CPACK_RPM_PACKAGE_AUTOREQPROV ON)
-set(CPACK_RPM_USER_FILELIST "%license /usr/share/licenses/pelquin/LICENSE")
+set(CPACK_RPM_PACKAGE_SUGGESTS unixODBC)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack-project.cmake)
+set(CPACK_RPM_USER_FILELIST "%license /usr/share/licenses/pelquin/LICENSE"
+    "%doc /usr/share/doc/pelquin/README.md" "%doc /usr/share/doc/pelquin/driver-managers.md"
+    "%doc /usr/share/doc/pelquin/examples")
 # The folders that every system has are not the package's own.
 set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
     /usr/share/man /usr/share/man/man1 /usr/share/doc /usr/share/licenses)

@@ -15,17 +15,23 @@ would be, so that both streams appear in the order a user sees them. The
 built pelquin comes first on PATH. The export and unset lines of every
 block, whichever tree runs it, hold for all that follows, documents in the
 order below: a reader who runs the samples one after another in one shell
-gets what they show. No command may create or change a file in examples/."""
+gets what they show. No command may create or change a file in examples/.
+
+The manual page names the example configuration where the packages install
+it (INSTALLED_EXAMPLES); its samples run on the source tree's examples/,
+which the package checks show to be the files installed there."""
 
 import os
 import pty
 import re
+import shlex
 import subprocess
 import sys
 
 # In the order a reader meets them: the README, the pages it links, the manual.
 DOCUMENTS = ["README.md", "doc/driver-managers.md", "CONTRIBUTING.md", "bench/README.md",
              "doc/pelquin.1"]
+INSTALLED_EXAMPLES = "/usr/share/doc/pelquin/examples"
 TREES = ("unixodbc", "iodbc")  # the driver managers a tree is built for
 DEFAULT_TREE = "unixodbc"
 MARKDOWN_MARKER = re.compile(r"^<!-- sample: (\S+) -->$")
@@ -78,10 +84,12 @@ def unescape_roff(line):
     return line
 
 
-def document_blocks(document, text):
+def document_blocks(document, text, examples):
     lines = text.splitlines()
     if document.endswith(".1"):
-        return blocks(lines, ".EX", ".EE", ROFF_MARKER, unescape_roff)
+        here = shlex.quote(examples)
+        return blocks(lines, ".EX", ".EE", ROFF_MARKER,
+                      lambda line: unescape_roff(line).replace(INSTALLED_EXAMPLES, here))
     return blocks(lines, "```console", "```", MARKDOWN_MARKER)
 
 
@@ -139,7 +147,7 @@ def main():
     failures = count = passed = 0
     for document in DOCUMENTS:
         with open(os.path.join(source, document), encoding="utf-8") as f:
-            found, errors = document_blocks(document, f.read())
+            found, errors = document_blocks(document, f.read(), examples)
         for error in errors:
             failures += 1
             print(f"{document}: {error}")

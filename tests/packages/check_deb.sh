@@ -1,12 +1,13 @@
 #!/bin/sh
 # Builds the Debian package of one tree under the umask 077, checks its
-# architecture, its dependencies, its program's ELF class and machine and
-# the mode of every entry, unpacks it into a temporary root, runs the tool
-# from there on the example configuration (through the launcher, if one is
-# given), and has lintian look at it.
-# Usage: check_deb.sh BUILD EXAMPLES ARCHITECTURE ELF_CLASS ELF_MACHINE [LAUNCHER]
+# architecture, its dependencies and suggestions, its program's ELF class,
+# machine and hardening, the mode of every entry and the documents it
+# carries, unpacks it into a temporary root, runs the tool from there on the
+# example configuration it installs (through the launcher, if one is given),
+# and has lintian look at it, its notes included.
+# Usage: check_deb.sh BUILD SOURCE ARCHITECTURE ELF_CLASS ELF_MACHINE [LAUNCHER]
 set -eu
-build=$1 examples=$2 arch=$3 class=$4 machine=$5 launcher=${6:-}
+build=$1 source=$2 arch=$3 class=$4 machine=$5 launcher=${6:-}
 fail() {
     echo "$@"
     exit 1
@@ -29,6 +30,9 @@ echo "package: $(basename "$deb"), $(stat -c %s "$deb") bytes"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 echo "$depends" | grep -q 'libodbc2' || fail "no dependency on libodbc2"
+# odbcinst, which the README's troubleshooting runs, is not needed to list.
+suggests=$(dpkg-deb -f "$deb" Suggests)
+[ "$suggests" = odbcinst ] || fail "Suggests: '$suggests', not odbcinst"
 
 # Every entry, with its mode and owner: folders 0755, the program 0755, the
 # rest 0644, all root's; the licence is in the copyright file alone.
@@ -41,8 +45,14 @@ drwxr-xr-x root/root ./usr/bin/
 drwxr-xr-x root/root ./usr/share/
 drwxr-xr-x root/root ./usr/share/doc/
 drwxr-xr-x root/root ./usr/share/doc/pelquin/
+-rw-r--r-- root/root ./usr/share/doc/pelquin/README.md
 -rw-r--r-- root/root ./usr/share/doc/pelquin/changelog.gz
 -rw-r--r-- root/root ./usr/share/doc/pelquin/copyright
+-rw-r--r-- root/root ./usr/share/doc/pelquin/driver-managers.md
+drwxr-xr-x root/root ./usr/share/doc/pelquin/examples/
+-rw-r--r-- root/root ./usr/share/doc/pelquin/examples/odbc.ini
+-rw-r--r-- root/root ./usr/share/doc/pelquin/examples/odbcinst.ini
+-rw-r--r-- root/root ./usr/share/doc/pelquin/examples/user.ini
 drwxr-xr-x root/root ./usr/share/man/
 drwxr-xr-x root/root ./usr/share/man/man1/
 -rw-r--r-- root/root ./usr/share/man/man1/pelquin.1.gz
@@ -51,25 +61,34 @@ EOF
 [ "$entries" = "$expected" ] || fail "unexpected entries:" "$entries"
 
 dpkg-deb -x "$deb" "$work/root"
+docs=$work/root/usr/share/doc/pelquin
+for document in README.md doc/driver-managers.md examples/odbc.ini examples/odbcinst.ini \
+    examples/user.ini; do
+    cmp "$source/$document" "$docs/${document#doc/}" || fail "$document is not the tree's"
+done
 program=$work/root/usr/bin/pelquin
 header=$(readelf -h "$program")
 echo "$header" | grep -q "Class: *$class\$" || fail "not $class:" "$header"
 echo "$header" | grep -q "Machine: *$machine\$" || fail "not $machine:" "$header"
+sh "$(dirname "$0")/check_hardening.sh" "$program" || fail "the program is not hardened"
+# The manual page's examples run on the installed example configuration.
+examples=$docs/examples
 # shellcheck disable=SC2086 # the launcher is a command and its options
 out=$(ODBCSYSINI="$examples" ODBCINI="$examples/user.ini" $launcher "$program" -b 2>/dev/null)
 expected=$(printf 'notes\nreports\ninventory\nledger')
 [ "$out" = "$expected" ] || fail "unexpected listing:" "$out"
 
-# lintian exits 0 when it finds nothing, 1 for errors and warnings, and
-# otherwise when it could not check the package; a check it could not run
-# it reports and skips.
+# lintian exits 0 when it finds nothing, 1 for errors, warnings and (with
+# -I) the notes, among them the hardening ones and the sections a Debian
+# strip removes, and otherwise when it could not check the package; a check
+# it could not run it reports and skips.
 command -v lintian >/dev/null || fail "lintian not found"
 status=0
-report=$(TMPDIR=$work lintian --fail-on error,warning "$deb" 2>&1) || status=$?
+report=$(TMPDIR=$work lintian -I --fail-on error,warning,info "$deb" 2>&1) || status=$?
 [ -z "$report" ] || echo "$report"
 case $status in
 0) ;;
-1) fail "lintian found errors or warnings" ;;
+1) fail "lintian found errors, warnings or notes" ;;
 *) fail "lintian could not check the package (status $status)" ;;
 esac
 if echo "$report" | grep -q '^skipping check'; then fail "lintian skipped checks"; fi

@@ -13,7 +13,7 @@ for linter in lintian rpmlint; do
     printf '#!/bin/sh\nexit 0\n' >"$stubs/silent/$linter"
     chmod 755 "$stubs/broken/$linter" "$stubs/silent/$linter"
 done
-deb() { sh "$source/tests/packages/check_deb.sh" "$build" "$source/examples" "$deb_arch" "$class" "$machine"; }
+deb() { sh "$source/tests/packages/check_deb.sh" "$build" "$source" "$deb_arch" "$class" "$machine"; }
 rpm() { sh "$source/tests/packages/check_rpm.sh" "$build" "$source" "$1" "$rpm_arch" "$class" "$machine"; }
 # Runs the rest of its arguments with the stubs of a folder first on PATH;
 # they must fail with the message given.

@@ -1,13 +1,13 @@
 #!/bin/sh
 # Builds the RPM of one tree under the umask 077, checks its architecture,
-# what it requires, its program's ELF class and machine, its licence and the
-# mode of every file, unpacks it into a temporary root, runs the tool from
-# there on the example configuration (through the launcher, if one is
-# given), and has rpmlint look at it.
+# what it requires and suggests, its program's ELF class, machine and
+# hardening, its licence and documents and the mode of every file, unpacks it
+# into a temporary root, runs the tool from there on the example
+# configuration it installs (through the launcher, if one is given), and has
+# rpmlint look at it.
 # Usage: check_rpm.sh BUILD SOURCE LINT_CONFIG ARCHITECTURE ELF_CLASS ELF_MACHINE [LAUNCHER]
 set -eu
 build=$1 source=$2 lint_config=$3 arch=$4 class=$5 machine=$6 launcher=${7:-}
-examples=$source/examples
 fail() {
     echo "$@"
     exit 1
@@ -42,6 +42,9 @@ done
 if [ -z "$bits" ] && echo "$requires" | grep -qF '(64bit)'; then
     fail "a 32-bit program that requires 64-bit libraries"
 fi
+# unixODBC's tools (odbcinst, isql), which the README's troubleshooting runs.
+suggests=$(rpm -qp --suggests "$rpm")
+[ "$suggests" = unixODBC ] || fail "suggests '$suggests', not unixODBC"
 
 # Every file with its mode and owner: folders 0755, the program 0755, the
 # rest 0644, all root's.
@@ -50,8 +53,14 @@ expected=$(
     cat <<'EOF'
 -rwxr-xr-x root:root /usr/bin/pelquin
 drwxr-xr-x root:root /usr/share/doc/pelquin
+-rw-r--r-- root:root /usr/share/doc/pelquin/README.md
 -rw-r--r-- root:root /usr/share/doc/pelquin/changelog.gz
 -rw-r--r-- root:root /usr/share/doc/pelquin/copyright
+-rw-r--r-- root:root /usr/share/doc/pelquin/driver-managers.md
+drwxr-xr-x root:root /usr/share/doc/pelquin/examples
+-rw-r--r-- root:root /usr/share/doc/pelquin/examples/odbc.ini
+-rw-r--r-- root:root /usr/share/doc/pelquin/examples/odbcinst.ini
+-rw-r--r-- root:root /usr/share/doc/pelquin/examples/user.ini
 drwxr-xr-x root:root /usr/share/licenses/pelquin
 -rw-r--r-- root:root /usr/share/licenses/pelquin/LICENSE
 -rw-r--r-- root:root /usr/share/man/man1/pelquin.1.gz
@@ -60,14 +69,26 @@ EOF
 [ "$files" = "$expected" ] || fail "unexpected files:" "$files"
 licences=$(rpm -qpL "$rpm")
 [ "$licences" = /usr/share/licenses/pelquin/LICENSE ] || fail "unexpected licence files:" "$licences"
+# Every file under the documents' folder is marked as a document (%doc).
+undocumented=$(rpm -qp --qf '[%{FILEFLAGS:fflags} %{FILEMODES:perms} %{FILENAMES}\n]' "$rpm" |
+    awk '$3 ~ "^/usr/share/doc/pelquin/" && $2 !~ /^d/ && $1 !~ /d/ { print $3 }')
+[ -z "$undocumented" ] || fail "not marked as documents:" "$undocumented"
 
 mkdir "$work/root"
 (cd "$work/root" && rpm2cpio "$rpm" | cpio -idm --quiet)
 cmp "$work/root/usr/share/licenses/pelquin/LICENSE" "$source/LICENSE"
+docs=$work/root/usr/share/doc/pelquin
+for document in README.md doc/driver-managers.md examples/odbc.ini examples/odbcinst.ini \
+    examples/user.ini; do
+    cmp "$source/$document" "$docs/${document#doc/}" || fail "$document is not the tree's"
+done
 program=$work/root/usr/bin/pelquin
 header=$(readelf -h "$program")
 echo "$header" | grep -q "Class: *$class\$" || fail "not $class:" "$header"
 echo "$header" | grep -q "Machine: *$machine\$" || fail "not $machine:" "$header"
+sh "$(dirname "$0")/check_hardening.sh" "$program" || fail "the program is not hardened"
+# The manual page's examples run on the installed example configuration.
+examples=$docs/examples
 # shellcheck disable=SC2086 # the launcher is a command and its options
 out=$(ODBCSYSINI="$examples" ODBCINI="$examples/user.ini" $launcher "$program" -b 2>/dev/null)
 [ "$out" = "$(printf 'notes\nreports\ninventory\nledger')" ] || fail "unexpected listing:" "$out"

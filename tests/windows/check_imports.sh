@@ -3,6 +3,10 @@
 # imports the driver manager: odbc32.dll is not one of Windows' known DLLs,
 # so an imported one is the first found in the program's own folder. The
 # program keeps its loads to the system folder and loads it from there.
+# Fails too when it lacks the protections Windows applies only to a program
+# that asks for them: a randomised base (DYNAMIC_BASE, with the relocations
+# that it needs), data that cannot run (NX_COMPAT) and, for a 64-bit
+# program, a base anywhere in the address space (HIGH_ENTROPY_VA).
 set -eu
 objdump=$1 program=$2
 headers=$("$objdump" -p "$program")
@@ -25,4 +29,25 @@ for call in SetDefaultDllDirectories LoadLibraryExW; do
         echo "does not call $call"; status=1
     fi
 done
+
+# objdump names each flag of DllCharacteristics on a line of its own.
+echo "$headers" | grep -q '^DllCharacteristics' || { echo "no DllCharacteristics read"; exit 1; }
+flags=$(echo "$headers" | sed -n '/^DllCharacteristics/,/^SizeOf/p' |
+    sed -n 's/^[[:space:]]\{1,\}\([A-Z_]\{1,\}\)$/\1/p')
+wanted="DYNAMIC_BASE NX_COMPAT"
+echo "$headers" | grep -q '^Magic.*PE32+' && wanted="$wanted HIGH_ENTROPY_VA"
+for flag in $wanted; do
+    if echo "$flags" | grep -qx "$flag"; then
+        echo "ok: $flag"
+    else
+        echo "no $flag in DllCharacteristics:" $flags
+        status=1
+    fi
+done
+if "$objdump" -h "$program" | grep -q '[[:space:]]\.reloc[[:space:]]'; then
+    echo "ok: .reloc"
+else
+    echo "no .reloc section: the base cannot move"
+    status=1
+fi
 exit $status
