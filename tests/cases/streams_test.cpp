@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <stdio.h>
 
 #include "call_log.h"
 #include "tool.h"
@@ -17,39 +18,6 @@ TEST(Streams, FullOutputIsNoSuccess) {
     ToolRun run = runWithFake(fixture, {}, options);
     EXPECT_EQ(run.process.exitCode, 1);
     EXPECT_EQ(run.process.err, titleNotice() + lineEnds(notWritten));
-}
-
-// The same sources for the real driver managers, in a layout that both
-// read: iODBC lists [ODBC Drivers] and [ODBC Data Sources], unixODBC the
-// sections, where those two name no installed driver.
-void writeIni(const TempDir& dir) {
-    writeFile(dir.file("odbcinst.ini"), "[ODBC Drivers]\nSQLite3 = Installed\n\n"
-                                        "[SQLite3]\nDriver=libsqlite3odbc.so\n");
-    writeFile(dir.file("user.ini"),
-              "[ODBC Data Sources]\nnotes = SQLite3\n\n[notes]\nDriver=SQLite3\n");
-    writeFile(dir.file("odbc.ini"),
-              "[ODBC Data Sources]\nledger = SQLite3\n\n[ledger]\nDriver=SQLite3\n");
-}
-
-// With descriptor 1 closed, the next file opened would take its number, and
-// the listing would land there: in the fake's call log, or in a file of the
-// driver manager's.
-TEST(Streams, ClosedOutputIsNoSuccess) {
-    RunOptions options;
-    options.out = OutputMode::Closed;
-    ToolRun run = runWithFake(fixture, {}, options);
-    EXPECT_EQ(run.process.exitCode, 1);
-    EXPECT_EQ(run.process.err, titleNotice() + lineEnds(notWritten));
-    EXPECT_EQ(run.log.find("notes"), std::string::npos) << run.log;
-    EXPECT_EQ(run.log.find(freeCall), run.log.size() - freeCall.size()) << run.log;
-
-    TempDir dir;
-    writeIni(dir);
-    ProcessResult real = runWithIni(dir.path, {}, options);
-    EXPECT_EQ(real.exitCode, 1);
-    EXPECT_EQ(real.err, titleNotice() + lineEnds(notWritten));
-    for (const char* name : {"odbcinst.ini", "user.ini", "odbc.ini"})
-        EXPECT_EQ(readFile(dir.file(name)).find("\tSQLite3"), std::string::npos) << name;
 }
 
 // Line-buffered, as on a terminal or under stdbuf -oL: each line's write
@@ -100,45 +68,81 @@ TEST(Streams, ClosedPipeEndsBySigpipe) {
     EXPECT_EQ(run.process.signal, SIGPIPE);
 }
 
-// Nothing to tell the loss on, but the status: the message must not land in
-// a file of the driver manager's either.
-TEST(Streams, BothClosedIsNoSuccess) {
-    if (target().memcheck)
-        GTEST_SKIP() << "valgrind does not start without standard error";
-    // Measured with Wine 8: the standard handles then stand on files that
-    // Wine's loader opened on those numbers, and its C runtime reports no
-    // failed write on them (status 0), which the tool cannot tell.
-    if (target().windows)
-        GTEST_SKIP() << "Wine fills descriptors 1 and 2 with files of its own";
-    RunOptions options;
-    options.out = OutputMode::Closed;
-    options.err = OutputMode::Closed;
-    ToolRun run = runWithFake(fixture, {}, options);
-    EXPECT_EQ(run.process.exitCode, 1);
-    EXPECT_EQ(run.log.find("ERROR"), std::string::npos) << run.log;
-    EXPECT_EQ(run.log.find("notes"), std::string::npos) << run.log;
+// Every set of standard descriptors that a shell can close (<&- >&- 2>&-).
+// A closed one would be taken by the next file opened, the driver manager's:
+// the listing or the messages would land in that file (the fake's call log,
+// or a file of the real driver manager's), or standard input would hold it
+// while 1 or 2 stayed closed for the next. The listing is what counts: it is
+// delivered whatever else is closed, and a lost one fails the run; the
+// messages go where standard error is, or nowhere.
+TEST(Streams, ClosedStandardDescriptors) {
+    for (int closed = 1; closed < 8; ++closed) {
+        const bool in = closed & 1, out = closed & 2, err = closed & 4;
+        const std::string shell =
+            std::string(in ? " <&-" : "") + (out ? " >&-" : "") + (err ? " 2>&-" : "");
+        SCOPED_TRACE("pelquin -b" + shell);
+        if (err && target().memcheck)
+            continue; // valgrind does not start without standard error
+        // Measured with Wine 8: with 1 closed and 0 or 2 as well, the
+        // standard handles stand on files that Wine's loader opened on those
+        // numbers, and its C runtime reports no failed write on them (status
+        // 0, nothing on standard error), which the tool cannot tell.
+        if (out && (in || err) && target().windows)
+            continue;
+        RunOptions options;
+        options.closedInput = in;
+        options.out = out ? OutputMode::Closed : OutputMode::Capture;
+        options.err = err ? OutputMode::Closed : OutputMode::Capture;
+        const int status = out ? 1 : 0;
+        const std::string messages = err ? "" : titleNotice() + (out ? lineEnds(notWritten) : "");
 
-    TempDir dir;
-    writeIni(dir);
-    EXPECT_EQ(runWithIni(dir.path, {}, options).exitCode, 1);
-}
+        ToolRun run = runWithFake(fixture, {"-b"}, options);
+        EXPECT_EQ(run.process.exitCode, status);
+        EXPECT_EQ(run.process.out, out ? "" : lineEnds("notes\nledger\n"));
+        EXPECT_EQ(run.process.err, messages);
+        for (const char* written : {"notes", "ledger", "pelquin", "ERROR"})
+            EXPECT_EQ(run.log.find(written), std::string::npos) << written << " in\n" << run.log;
+        EXPECT_EQ(run.log.rfind(freeCall), run.log.size() - freeCall.size()) << run.log;
 
-// The listing is what counts: without standard error it is still delivered.
-TEST(Streams, ClosedErrorStillLists) {
-    if (target().memcheck)
-        GTEST_SKIP() << "valgrind does not start without standard error";
-    RunOptions options;
-    options.err = OutputMode::Closed;
-    ToolRun run = runWithFake(fixture, {"-b"}, options);
-    EXPECT_EQ(run.process.out, lineEnds("notes\nledger\n"));
-    EXPECT_EQ(run.process.exitCode, 0);
-    EXPECT_EQ(run.log.find("pelquin"), std::string::npos) << run.log;
-
-    TempDir dir;
-    writeIni(dir);
-    ProcessResult real = runWithIni(dir.path, {"-b"}, options);
-    EXPECT_EQ(real.out, lineEnds(target().iodbc ? "ledger\nnotes\n" : "notes\nledger\n"));
-    EXPECT_EQ(real.exitCode, 0);
+        // The real driver managers with their trace on, which iODBC writes
+        // to a file it holds open from the first call to the last, and with
+        // more sources than one buffer of output (4096 bytes) holds, so that
+        // the listing is written while that file is open. iODBC reads some
+        // 4 KB of [ODBC Data Sources] names, so the listing is the long one.
+        TempDir dir;
+        const std::string trace = "[ODBC]\nTrace=Yes\nTraceFile=" + dir.file("trace.log") + "\n\n";
+        // Listed by iODBC from [ODBC Data Sources], by unixODBC from the
+        // sections.
+        std::string sources, sections, listed;
+        for (int i = 0; i < 300; ++i) {
+            char name[16];
+            snprintf(name, sizeof name, "source%03d", i);
+            sources += std::string(name) + " = SQLite3\n";
+            sections += "[" + std::string(name) + "]\nDriver=SQLite3\n";
+            listed += std::string(name) + "\tSQLite3\n";
+        }
+        const char* const files[] = {"odbcinst.ini", "user.ini", "odbc.ini"};
+        const std::string contents[] = {
+            trace + "[ODBC Drivers]\nSQLite3 = Installed\n\n[SQLite3]\nDriver=libsqlite3odbc.so\n",
+            "[ODBC Data Sources]\nnotes = SQLite3\n" + sources + "\n[notes]\nDriver=SQLite3\n" +
+                sections,
+            trace + "[ODBC Data Sources]\nledger = SQLite3\n\n[ledger]\nDriver=SQLite3\n"};
+        for (int i = 0; i < 3; ++i)
+            writeFile(dir.file(files[i]), contents[i]);
+        ProcessResult real = runWithIni(dir.path, {}, options);
+        EXPECT_EQ(real.exitCode, status);
+        EXPECT_TRUE(
+            real.out ==
+            (out ? ""
+                 : lineEnds(target().iodbc ? "ledger\tSQLite3\nnotes\tSQLite3\n" + listed
+                                           : "notes\tSQLite3\n" + listed + "ledger\tSQLite3\n")))
+            << real.out.size() << " bytes";
+        EXPECT_EQ(real.err, messages);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(readFile(dir.file(files[i])), contents[i]) << files[i];
+        EXPECT_EQ(readFile(dir.file("trace.log")).find("source001\tSQLite3\nsource002\tSQLite3\n"),
+                  std::string::npos);
+    }
 }
 
 TEST(Streams, LongListingArrivesWhole) {

@@ -19,6 +19,9 @@ struct Pipe {
     int read = -1, write = -1;
 };
 
+// A closed pipe loses its reader here, before there is a child: closed in
+// the parent after the fork, a child that wrote first would fill the pipe and
+// exit without the signal.
 Pipe makePipe(OutputMode mode) {
     Pipe p;
     if (mode == OutputMode::Capture || mode == OutputMode::ClosedPipe) {
@@ -26,6 +29,8 @@ Pipe makePipe(OutputMode mode) {
         if (pipe(fds) == 0)
             p.read = fds[0], p.write = fds[1];
     }
+    if (mode == OutputMode::ClosedPipe && p.read >= 0)
+        close(p.read), p.read = -1;
     return p;
 }
 
@@ -79,10 +84,14 @@ ProcessResult runProcess(const ProcessRequest& request) {
     } else {
         out = makePipe(request.out), err = makePipe(request.err);
     }
+    pid_t parent = getpid();
     pid_t pid = fork();
     if (pid == 0) {
-        // A program that never ends must not outlive a test that was stopped.
+        // A program that never ends must not outlive a test that was stopped,
+        // even one stopped before the child got here.
         prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(125);
         if (request.terminal) {
             close(out.read);
             setUpTerminal(out.write);
@@ -98,8 +107,16 @@ ProcessResult runProcess(const ProcessRequest& request) {
             for (int fd : {out.read, out.write, err.read, err.write})
                 if (fd > STDERR_FILENO)
                     close(fd);
+            // Last, so that no descriptor set up above takes its number.
+            if (request.closedInput)
+                close(STDIN_FILENO);
         }
+        // A signal blocked or ignored here would stay so in the program.
         signal(SIGPIPE, SIG_DFL);
+        sigset_t pipeSignal;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        sigprocmask(SIG_UNBLOCK, &pipeSignal, nullptr);
         if (!request.workingDirectory.empty() && chdir(request.workingDirectory.c_str()) != 0)
             _exit(126);
         for (const auto& name : request.unsetEnv)
@@ -116,10 +133,6 @@ ProcessResult runProcess(const ProcessRequest& request) {
     for (int fd : {out.write, err.write})
         if (fd >= 0)
             close(fd);
-    if (!request.terminal && request.out == OutputMode::ClosedPipe)
-        close(out.read), out.read = -1;
-    if (!request.terminal && request.err == OutputMode::ClosedPipe)
-        close(err.read), err.read = -1;
 
     // Read until the child has exited and its output is drained; a process it
     // left behind (Wine starts some) may hold the pipes open much longer.

@@ -21,6 +21,7 @@ struct ProcessRequest {
     std::string workingDirectory;
     OutputMode out = OutputMode::Capture;
     OutputMode err = OutputMode::Capture;
+    bool closedInput = false; // descriptor 0 closed, as with <&-; else /dev/null
     int timeoutSeconds = 120;
     // Standard input, output and error all on one pseudo-terminal, as in a
     // user's shell; `out` and `err` are then not used, and what the terminal

@@ -154,6 +154,7 @@ ProcessResult runProgram(const std::string& program, const std::vector<std::stri
     request.workingDirectory = options.workingDirectory;
     request.out = options.out;
     request.err = options.err;
+    request.closedInput = options.closedInput;
     request.terminal = options.terminal;
     std::string path = switchAccount(program, options, &request);
     request.argv.insert(request.argv.end(), target().launcher.begin(), target().launcher.end());

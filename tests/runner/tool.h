@@ -65,6 +65,7 @@ struct ToolRun {
 struct RunOptions {
     OutputMode out = OutputMode::Capture;
     OutputMode err = OutputMode::Capture;
+    bool closedInput = false; // descriptor 0 closed, as with <&-
     std::string workingDirectory;
     std::vector<std::pair<std::string, std::string>> env;
     bool callLog = true;
