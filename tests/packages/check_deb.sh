@@ -71,7 +71,18 @@ header=$(readelf -h "$program")
 echo "$header" | grep -q "Class: *$class\$" || fail "not $class:" "$header"
 echo "$header" | grep -q "Machine: *$machine\$" || fail "not $machine:" "$header"
 sh "$(dirname "$0")/check_hardening.sh" "$program" || fail "the program is not hardened"
-# The manual page's examples run on the installed example configuration.
+# The manual page's examples run on the installed example configuration:
+# every file its examples point the driver managers at is in the package.
+named=$(gzip -dc "$work/root/usr/share/man/man1/pelquin.1.gz" | sed -n 's/^\$ export //p' |
+    tr ' ' '\n' | sed -n 's/^[A-Z]*INI=//p' | sort -u)
+[ -n "$named" ] || fail "the manual page's examples set no driver manager's file"
+for path in $named; do
+    case $path in
+    /usr/share/doc/pelquin/examples*) [ -e "$work/root$path" ] ||
+        fail "the manual page's examples name $path, which the package does not install" ;;
+    *) fail "the manual page's examples name $path, not the installed examples" ;;
+    esac
+done
 examples=$docs/examples
 # shellcheck disable=SC2086 # the launcher is a command and its options
 out=$(ODBCSYSINI="$examples" ODBCINI="$examples/user.ini" $launcher "$program" -b 2>/dev/null)
