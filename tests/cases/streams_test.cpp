@@ -104,17 +104,20 @@ TEST(Streams, ClosedStandardDescriptors) {
             EXPECT_EQ(run.log.find(written), std::string::npos) << written << " in\n" << run.log;
         EXPECT_EQ(run.log.rfind(freeCall), run.log.size() - freeCall.size()) << run.log;
 
-        // The real driver managers with their trace on, which iODBC writes
-        // to a file it holds open from the first call to the last, and with
-        // more sources than one buffer of output (4096 bytes) holds, so that
-        // the listing is written while that file is open. iODBC reads some
-        // 4 KB of [ODBC Data Sources] names, so the listing is the long one.
+        // The real driver managers with their trace on. iODBC writes it to
+        // a file that it holds open from the first call to the last, so it
+        // gets more sources than one buffer of output (4096 bytes) holds, and
+        // the listing is written while that file is open; it reads some 4 KB
+        // of [ODBC Data Sources] names, so the listing is the long one.
+        // unixODBC opens its trace file for each entry (measured: a listing
+        // of 600 sources never lands there) and reads its files again for
+        // each source, which under valgrind takes minutes, so it gets two.
         TempDir dir;
         const std::string trace = "[ODBC]\nTrace=Yes\nTraceFile=" + dir.file("trace.log") + "\n\n";
         // Listed by iODBC from [ODBC Data Sources], by unixODBC from the
         // sections.
         std::string sources, sections, listed;
-        for (int i = 0; i < 300; ++i) {
+        for (int i = 0; i < (target().iodbc ? 300 : 0); ++i) {
             char name[16];
             snprintf(name, sizeof name, "source%03d", i);
             sources += std::string(name) + " = SQLite3\n";

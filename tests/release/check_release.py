@@ -219,11 +219,24 @@ def tar_entries(archive):
             for member in archive.getmembers()]
 
 
+def check_hardened(what, program):
+    """The program as Debian builds its own (tests/packages/check_hardening.sh)."""
+    with tempfile.NamedTemporaryFile(prefix="pelquin-") as copy:
+        copy.write(program)
+        copy.flush()
+        result = subprocess.run(
+            ["sh", os.path.join(os.path.dirname(HERE), "packages", "check_hardening.sh"),
+             copy.name], capture_output=True)
+    check(result.returncode == 0,
+          f"{what}: not hardened: {result.stdout.decode(errors='replace').strip()}")
+
+
 def check_package_files(what, files, arch, forbidden):
     """files: path -> bytes of the installed files of a .deb or .rpm."""
     program = files.get("usr/bin/pelquin")
     check(program is not None, f"{what} holds no usr/bin/pelquin")
     name = check_elf(f"{what}: usr/bin/pelquin", program, arch)
+    check_hardened(f"{what}: usr/bin/pelquin", program)
     no_forbidden(f"{what}: usr/bin/pelquin", program, forbidden)
     check("usr/share/man/man1/pelquin.1.gz" in files, f"{what} holds no manual page")
     for path, data in files.items():
