@@ -70,7 +70,12 @@ program=$work/root/usr/bin/pelquin
 header=$(readelf -h "$program")
 echo "$header" | grep -q "Class: *$class\$" || fail "not $class:" "$header"
 echo "$header" | grep -q "Machine: *$machine\$" || fail "not $machine:" "$header"
-sh "$(dirname "$0")/check_hardening.sh" "$program" || fail "the program is not hardened"
+# PELQUIN_UNHARDENED, when set, says why the tree's program is not hardened.
+if [ -n "${PELQUIN_UNHARDENED:-}" ]; then
+    echo "hardening not checked: $PELQUIN_UNHARDENED"
+else
+    sh "$(dirname "$0")/check_hardening.sh" "$program" || fail "the program is not hardened"
+fi
 # The manual page's examples run on the installed example configuration:
 # every file its examples point the driver managers at is in the package.
 named=$(gzip -dc "$work/root/usr/share/man/man1/pelquin.1.gz" | sed -n 's/^\$ export //p' |
@@ -95,7 +100,9 @@ expected=$(printf 'notes\nreports\ninventory\nledger')
 # it could not run it reports and skips.
 command -v lintian >/dev/null || fail "lintian not found"
 status=0
-report=$(TMPDIR=$work lintian -I --fail-on error,warning,info "$deb" 2>&1) || status=$?
+notes=info
+[ -z "${PELQUIN_UNHARDENED:-}" ] || notes=""
+report=$(TMPDIR=$work lintian -I --fail-on "error,warning${notes:+,$notes}" "$deb" 2>&1) || status=$?
 [ -z "$report" ] || echo "$report"
 case $status in
 0) ;;

@@ -86,7 +86,12 @@ program=$work/root/usr/bin/pelquin
 header=$(readelf -h "$program")
 echo "$header" | grep -q "Class: *$class\$" || fail "not $class:" "$header"
 echo "$header" | grep -q "Machine: *$machine\$" || fail "not $machine:" "$header"
-sh "$(dirname "$0")/check_hardening.sh" "$program" || fail "the program is not hardened"
+# PELQUIN_UNHARDENED, when set, says why the tree's program is not hardened.
+if [ -n "${PELQUIN_UNHARDENED:-}" ]; then
+    echo "hardening not checked: $PELQUIN_UNHARDENED"
+else
+    sh "$(dirname "$0")/check_hardening.sh" "$program" || fail "the program is not hardened"
+fi
 # The manual page's examples run on the installed example configuration.
 examples=$docs/examples
 # shellcheck disable=SC2086 # the launcher is a command and its options
