@@ -118,7 +118,7 @@ TEST(Streams, ClosedStandardDescriptors) {
         // sections.
         std::string sources, sections, listed;
         for (int i = 0; i < (target().iodbc ? 300 : 0); ++i) {
-            char name[16];
+            char name[32];
             snprintf(name, sizeof name, "source%03d", i);
             sources += std::string(name) + " = SQLite3\n";
             sections += "[" + std::string(name) + "]\nDriver=SQLite3\n";
