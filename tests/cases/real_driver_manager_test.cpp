@@ -136,6 +136,30 @@ TEST_F(RealDriverManager, LongNameCutTo254) {
     EXPECT_EQ(result.exitCode, 0);
 }
 
+// The driver names are cut alike, so a data source whose driver differs from
+// an installed one only past the 254th character is listed with it; one
+// character short is another name.
+TEST_F(RealDriverManager, DriverNamesMatchUpToTheCut) {
+    const std::string installed(254, 'E');
+    ProcessResult result = run({{{installed, "lib.so"}},
+                                {{"longer", installed + "E"}, {"shorter", installed.substr(1)}},
+                                {}},
+                               {});
+    EXPECT_EQ(result.out, lineEnds("longer\t" + installed + "\n"));
+    EXPECT_EQ(result.exitCode, 0);
+}
+
+// Beyond ASCII, only the Windows builds fold, by the locale: under Wine, whose
+// odbc32 hands every call to unixODBC, they list STRASSE for the driver
+// Straße, which unixODBC itself cannot find by that name to connect. The
+// files are in Windows-1252, Wine's code page here.
+TEST_F(RealDriverManager, LetterCaseBeyondAsciiFollowsThePlatform) {
+    ProcessResult result = run(
+        {{{"Stra\337e", "lib.so"}}, {{"upper", "STRASSE"}, {"lower", "stra\337e"}}, {}}, {"-b"});
+    EXPECT_EQ(result.out, lineEnds(target().windows ? "upper\nlower\n" : "lower\n"));
+    EXPECT_EQ(result.exitCode, 0);
+}
+
 // Who may read and write the two data source files, and what each driver
 // manager then reports: the default scope, -u and -s, brief. The tool runs as
 // nobody when the tests run as root, otherwise as the tests' own account;
