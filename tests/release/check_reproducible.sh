@@ -10,6 +10,7 @@
 # and user. Each release is checked by check_release.py; every artifact of
 # the two git builds must be the same bytes, and every artifact of the
 # tarball build the same as theirs, as CONTRIBUTING.md checks them.
+# The documents that the release ships are checked against what it makes.
 #
 # The tarball is unpacked in a folder whose path has a space; there, the
 # tests that need a tree of their own run too: the manifest rebuild, and a
@@ -159,6 +160,9 @@ python3 "$here/check_release.py" --epoch-given --trees "$work/four/build/release
     "$d" "${forbidden[@]}" || status=1
 grep -qx "Source-Date-Epoch: $given" "$d/pelquin-$version.buildinfo" ||
     { echo "the release handed SOURCE_DATE_EPOCH $given does not record it"; status=1; }
+# The documents, as the first release ships them, name only what it makes,
+# each holding what they say.
+python3 "$here/../docs/check_document_names.py" "$a" || status=1
 
 # same A B: says whether the artifact A is the same bytes as B, and where not,
 # where they differ.
