@@ -2,11 +2,13 @@
 """Checks that the documents a user reads name only what the release makes,
 and say of each artifact only what it holds:
 
-    check_document_names.py DIST
+    check_document_names.py [--documents TREE] DIST
 
 DIST is a release folder made from git (it holds the source tarball). The
 documents are read as they ship: README.md, CONTRIBUTING.md and doc/pelquin.1
-from the source tarball, README.txt from the Windows zip.
+from the source tarball, README.txt from the Windows zip; with --documents,
+from the source tree TREE (README.txt as packaging/windows-readme.txt), to
+check a change of them against a release already built.
 
 Every name of a release file (pelquin...deb/rpm/msi/zip/tar.gz/buildinfo,
 SHA256SUMS), with its {a,b} and "(or _i386, _arm64)" variants, must be a file
@@ -45,7 +47,7 @@ INSTALLED = re.compile(r"(?<![\w.~-])(/usr/[\w./+-]*pelquin[\w./+-]*)")
 WINDOWS_FOLDER = re.compile(r"Program Files(?: \(x86\))?\\(\w+)")
 FIELD = re.compile(r"\bfield `([A-Za-z-]+)`")
 TREE_PATH = re.compile(r"(?<![\w./~$%\\-])((?:\.?[\w+-]+/)+[\w.*+-]*)")
-BARE_FILE = re.compile(r"(?<![\w./~$%\\-])([\w+-]+(?:\.[\w*+-]+)+)(?![\w/])")
+BARE_FILE = re.compile(r"(?<![\w./~$%\\-])([\w*+-]+(?:\.[\w*+-]+)+)(?![\w/])")
 SOURCE_KINDS = {"cpp", "h", "c", "py", "sh", "cmake", "md", "json", "in", "manifest", "toml", "*"}
 NOT_CHECKED = ("build/", "dist/")  # the build tree's folders
 BOTH_PROGRAMS = re.compile(r"\bboth programs\b")
@@ -104,9 +106,19 @@ def inventory(dist):
             artifact.paths = {m.split("/", 1)[1] for m in members if "/" in m}
         elif name.endswith(".buildinfo"):
             text = open(path, encoding="utf-8").read()
-            artifact.paths = set(re.findall(r"^([A-Za-z-]+):", text, re.M))
+            artifact.paths = set(re.findall(r"^([A-Za-z0-9-]+):", text, re.M))
         artifact.programs = {p.lower() for p in artifact.paths if p.lower().endswith(".exe")}
     return artifacts
+
+
+def tree_documents(tree):
+    """(name, kind, text) of each document, as a source tree has it."""
+    found = []
+    for name, kind in (("README.md", "markdown"), ("CONTRIBUTING.md", "markdown"),
+                       ("doc/pelquin.1", "roff"), ("packaging/windows-readme.txt", "text")):
+        with open(os.path.join(tree, name), encoding="utf-8") as f:
+            found.append((name, kind, f.read()))
+    return found
 
 
 def documents(dist, artifacts):
@@ -354,14 +366,18 @@ class Checker:
 
 
 def main():
-    if len(sys.argv) != 2:
+    args = sys.argv[1:]
+    tree = None
+    if args[:1] == ["--documents"] and len(args) > 1:
+        tree, args = args[1], args[2:]
+    if len(args) != 1:
         sys.exit(__doc__)
-    dist = sys.argv[1]
+    dist = args[0]
     artifacts = inventory(dist)
     record = [n for n in artifacts if n.endswith(".buildinfo")]
     version = re.fullmatch(r"pelquin-(.*)\.buildinfo", record[0]).group(1) if record else ""
     checker = Checker(artifacts, version)
-    for document, kind, text in documents(dist, artifacts):
+    for document, kind, text in tree_documents(tree) if tree else documents(dist, artifacts):
         names, claims = checker.names, checker.claims
         for _, lines in paragraphs(kind, text):
             checker.check_paragraph(document, lines)
