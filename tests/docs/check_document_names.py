@@ -31,7 +31,6 @@ import re
 import subprocess
 import sys
 import tarfile
-import tempfile
 import zipfile
 
 RELEASE_FILE = re.compile(
@@ -45,7 +44,7 @@ COMMAND = re.compile(r"(?<![\w./\\-])(pelquin\d+)(?![\w.])")
 ZIP_FILE = re.compile(r"(?<![\w./\\-])((?:README|LICENSE)\.txt)(?![\w])")
 INSTALLED = re.compile(r"(?<![\w.~-])(/usr/[\w./+-]*pelquin[\w./+-]*)")
 WINDOWS_FOLDER = re.compile(r"Program Files(?: \(x86\))?\\(\w+)")
-FIELD = re.compile(r"\bfield `([A-Za-z-]+)`")
+FIELD = re.compile(r"\bfield `([A-Za-z0-9-]+)`")
 TREE_PATH = re.compile(r"(?<![\w./~$%\\-])((?:\.?[\w+-]+/)+[\w.*+-]*)")
 BARE_FILE = re.compile(r"(?<![\w./~$%\\-])([\w*+-]+(?:\.[\w*+-]+)+)(?![\w/])")
 SOURCE_KINDS = {"cpp", "h", "c", "py", "sh", "cmake", "md", "json", "in", "manifest", "toml", "*"}
@@ -133,12 +132,12 @@ def documents(dist, artifacts):
         text = archive.extractfile(f"{prefix}/{name}").read().decode("utf-8")
         found.append((name, "roff" if name.endswith(".1") else "markdown", text))
     zips = [n for n in artifacts if n.endswith(".zip")]
-    if zips:
-        archive = zipfile.ZipFile(os.path.join(dist, zips[0]))
-        readme = [n for n in archive.namelist() if n.endswith("/README.txt")]
-        if readme:
-            text = archive.read(readme[0]).decode("utf-8").replace("\r\n", "\n")
-            found.append(("README.txt (the zip's)", "text", text))
+    archive = zipfile.ZipFile(os.path.join(dist, zips[0])) if zips else None
+    readme = [n for n in archive.namelist() if n.endswith("/README.txt")] if archive else []
+    if not readme:
+        sys.exit(f"check_document_names: {dist} holds no Windows zip with a README.txt")
+    text = archive.read(readme[0]).decode("utf-8").replace("\r\n", "\n")
+    found.append(("README.txt (the zip's)", "text", text))
     return found
 
 
@@ -172,7 +171,7 @@ def paragraphs(kind, text):
     for number, line in enumerate(text.splitlines(), 1):
         breaks = not line.strip()
         if kind == "markdown":
-            breaks = breaks or re.match(r"\s*(?:[-*] |\d+\. |#|\|)", line)
+            breaks = breaks or re.match(r"\s*(?:[-*] |\d+\. |#|\||```)", line)
         elif kind == "roff":
             breaks = breaks or re.match(r"\.(?:PP|TP|SH|SS|RS|RE|EX|EE|br)\b", line)
             line = roff_line(line)
@@ -236,7 +235,7 @@ class Checker:
         for match in RELEASE_FILE.finditer(text):
             names = expand_braces(match.group(1))
             at = match.end()
-            while names[-1] != "SHA256SUMS":
+            while names[0] != "SHA256SUMS":
                 fragment = FRAGMENT.match(text, at)
                 if not fragment:
                     break
@@ -325,6 +324,7 @@ class Checker:
         subjects, start = [], 0
         for end in clause_bounds(text):
             clause = text[start:end]
+            at = start + len(clause) - len(clause.lstrip())  # where it is told
             named = [n for o, names in subjects_at if start <= o < end for n in names]
             if named:
                 subjects = named
@@ -345,14 +345,14 @@ class Checker:
                     self.claims += bool(programs or files or folders)
                     missing = sorted(programs - artifact.programs) + sorted(files - artifact.paths)
                     if missing:
-                        self.wrong(where(start), f"says {name} holds {', '.join(missing)}; it holds "
+                        self.wrong(where(at), f"says {name} holds {', '.join(missing)}; it holds "
                                    f"{', '.join(sorted(artifact.paths))}")
                     if programs and EXACTLY.search(clause) and artifact.programs - programs:
-                        self.wrong(where(start), f"says {name} holds {', '.join(sorted(programs))} "
+                        self.wrong(where(at), f"says {name} holds {', '.join(sorted(programs))} "
                                    f"alone; it also holds {', '.join(sorted(artifact.programs - programs))}")
                     for folder in folders:
                         if name.endswith(".msi") and folder != artifact.folder:
-                            self.wrong(where(start), f"says {name} installs into Program Files\\"
+                            self.wrong(where(at), f"says {name} installs into Program Files\\"
                                        f"{folder}; it installs into {artifact.folder}")
                 elif name.endswith((".deb", ".rpm")):
                     wanted = set(paths)
@@ -361,7 +361,7 @@ class Checker:
                     self.claims += bool(wanted)
                     for path in sorted(wanted):
                         if not any(p == path or p.startswith(path + "/") for p in artifact.paths):
-                            self.wrong(where(start), f"says {name} installs {path}; it does not")
+                            self.wrong(where(at), f"says {name} installs {path}; it does not")
             start = end
 
 
