@@ -53,9 +53,11 @@ BOTH_PROGRAMS = re.compile(r"\bboth programs\b")
 EXACTLY = re.compile(r"\b(?:alone|only)\b")
 MANUAL_PAGE = re.compile(r"\bmanual page\b")
 MANUAL_PATH = "/usr/share/man/man1/pelquin.1.gz"
-# A kind of artifact, named in a clause without a file name.
-KINDS = [(re.compile(r"\bx64 installer\b"), lambda n: n.endswith("-x64.msi")),
-         (re.compile(r"\bx86 installer\b"), lambda n: n.endswith("-x86.msi")),
+# A kind of artifact, named in a clause without a file name; of two, the
+# clause speaks of the later ("the x86 installer names the x64 one, which
+# holds both"), and of two at one place, of the one listed first here.
+KINDS = [(re.compile(r"\bx64 (?:installer|one)\b"), lambda n: n.endswith("-x64.msi")),
+         (re.compile(r"\bx86 (?:installer|one)\b"), lambda n: n.endswith("-x86.msi")),
          (re.compile(r"\binstallers?\b|\bMSIs?\b"), lambda n: n.endswith(".msi")),
          (re.compile(r"\.deb\b|\bDebian packages?\b"), lambda n: n.endswith(".deb")),
          (re.compile(r"\bRPMs?\b"), lambda n: n.endswith(".rpm")),
@@ -329,10 +331,11 @@ class Checker:
             if named:
                 subjects = named
             else:
-                for pattern, kind in KINDS:
-                    if pattern.search(clause):
-                        subjects = [n for n in self.artifacts if kind(n)]
-                        break
+                kinds = [(m.end(), -index, kind) for index, (pattern, kind) in enumerate(KINDS)
+                         for m in pattern.finditer(clause)]
+                if kinds:
+                    kind = max(kinds, key=lambda k: k[:2])[2]
+                    subjects = [n for n in self.artifacts if kind(n)]
             programs = {m.group(1).lower() for m in PROGRAM.finditer(clause)}
             if BOTH_PROGRAMS.search(clause):
                 programs |= {"pelquin32.exe", "pelquin64.exe"}
