@@ -1,8 +1,10 @@
 #!/bin/sh
 # Installs what building pelquin needs on Debian: `setup.sh run` for the
 # native build, `setup.sh test` for every build and test, `setup.sh bench`
-# for the benchmark, `setup.sh release` for the release. As root it runs
-# apt-get; otherwise it prints the command to run and fails.
+# for the benchmark, `setup.sh release` for the release, `setup.sh
+# debian-root` for tools/test-debian.sh. As root it runs apt-get; otherwise
+# it prints the command to run and fails. Names that carry a version are
+# chosen by what this Debian release has.
 set -eu
 purpose=${1:-run}
 
@@ -10,23 +12,62 @@ run_packages="cmake make g++ unixodbc-dev odbcinst libsqliteodbc odbc-postgresql
 cross_packages="g++-i686-linux-gnu g++-aarch64-linux-gnu unixodbc-dev:i386 libodbc2:i386
   unixodbc-dev:arm64 libodbc2:arm64 wixl msitools faketime"
 test_packages="$run_packages $cross_packages libiodbc2 libgtest-dev mingw-w64 wine wine64 wine32:i386
-  binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 valgrind clang libclang-rt-14-dev qemu-user
+  binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 valgrind clang qemu-user
   libstdc++6:i386 libstdc++6:arm64 groff-base dpkg-dev lintian unzip rpm rpm2cpio rpmlint cpio python3 git
   libxml2-utils locales tzdata strace"
 bench_packages="$run_packages libiodbc2 valgrind python3 python3-pyodbc time"
 release_packages="$run_packages $cross_packages git mingw-w64 dpkg-dev rpm rpm2cpio python3 strace"
+debian_root_packages="mmdebstrap git util-linux"
 case $purpose in
 run) packages=$run_packages ;;
 test) packages=$test_packages ;;
 bench) packages=$bench_packages ;;
 release) packages=$release_packages ;;
-*) echo "usage: setup.sh run|test|bench|release" >&2; exit 2 ;;
+debian-root) packages=$debian_root_packages ;;
+*) echo "usage: setup.sh run|test|bench|release|debian-root" >&2; exit 2 ;;
 esac
+export DEBIAN_FRONTEND=noninteractive
+
+installed() {
+    dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "ok installed"
+}
+# Another apt-get may hold the lock for a while; wait for it.
+updated=0
+update() {
+    [ $updated = 1 ] || apt-get update -q -o DPkg::Lock::Timeout=600
+    updated=1
+}
+
+# The version of the clang that `clang` is: the one installed, or else the
+# one the release's `clang` package would bring. Empty when neither is known
+# (no package lists yet).
+clang_version() {
+    if installed clang; then
+        depends=$(dpkg-query -W -f='${Depends}' clang)
+    else
+        depends=$(apt-cache show --no-all-versions clang 2>/dev/null | sed -n 's/^Depends: //p')
+    fi
+    echo "$depends" | tr ',|' '\n\n' | sed -n 's/^ *clang-\([0-9][0-9]*\)\( .*\)*$/\1/p' | head -n 1
+}
+# libFuzzer and the sanitizers' runtimes come with clang's version in their
+# package's name.
+if [ "$purpose" = test ]; then
+    version=$(clang_version)
+    if [ -z "$version" ] && [ "$(id -u)" -eq 0 ]; then
+        update
+        version=$(clang_version)
+    fi
+    if [ -z "$version" ]; then
+        echo "setup.sh: cannot tell which clang this Debian release has: no package lists;" \
+            "run apt-get update as root first" >&2
+        exit 1
+    fi
+    packages="$packages libclang-rt-$version-dev"
+fi
 
 missing=""
 for package in $packages; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed" ||
-        missing="$missing $package"
+    installed "$package" || missing="$missing $package"
 done
 [ -z "$missing" ] && exit 0
 
@@ -47,8 +88,7 @@ if [ "$(id -u)" -ne 0 ]; then
     exit 1
 fi
 for arch in $foreign; do dpkg --add-architecture $arch; done
-export DEBIAN_FRONTEND=noninteractive
-# Another apt-get may hold the lock for a while; wait for it.
-apt-get update -q -o DPkg::Lock::Timeout=600
+[ -z "$foreign" ] || updated=0
+update
 # shellcheck disable=SC2086
 apt-get install -y -q -o DPkg::Lock::Timeout=600 $missing

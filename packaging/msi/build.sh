@@ -30,6 +30,15 @@ fi
 for tool in wixl msibuild faketime python3; do
     command -v $tool >/dev/null || { echo "build.sh: $tool is missing (sh tools/setup.sh release)" >&2; exit 2; }
 done
+# faketime keeps its clock in a POSIX semaphore, a file in /dev/shm: where
+# that folder is missing or not writable (a root made by hand), it fails
+# with no word of why.
+shm=$(mktemp /dev/shm/pelquin-msi.XXXXXX 2>/dev/null) || {
+    echo "build.sh: faketime needs a writable /dev/shm, and $(id -un) cannot write there:" \
+        "mount a tmpfs of mode 1777 on /dev/shm" >&2
+    exit 2
+}
+rm -f "$shm"
 stamp=$(date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S')
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

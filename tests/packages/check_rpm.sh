@@ -118,4 +118,18 @@ echo "$report" | grep -q '^ *1 packages and 0 specfiles checked' || fail "rpmlin
 warnings=$(echo "$report" | grep ': W: ' |
     grep -v -e ': W: no-url-tag$' -e ': W: no-manual-page-for-binary pelquin$' || true)
 [ -z "$warnings" ] || fail "rpmlint warnings:" "$warnings"
+# The description carries the language C. rpmlint 2.7 checks its spelling
+# as en_US; 2.4 has no dictionary for C and checks none of it. Which of the
+# two this one does, asked of rpmlint's own spell checker.
+interpreter=$(sed -n '1s/^#! *\([^ ]*\).*/\1/p' "$(command -v rpmlint)")
+spelling=$("${interpreter:-python3}" -c '
+from rpmlint.spellcheck import Spellcheck
+print("checked" if Spellcheck().spell_check("A misspellt word", "{}", "C") else "unchecked")
+' 2>/dev/null) || spelling=unknown
+case $spelling in
+checked) echo "rpmlint checked the description's spelling" ;;
+unchecked) echo "this rpmlint checks the spelling of no text in the language C:" \
+    "the description's spelling is not checked" ;;
+*) echo "could not tell whether this rpmlint checks the description's spelling" ;;
+esac
 echo ok

@@ -1,0 +1,38 @@
+#!/bin/sh
+# Installs one of the release's Debian packages with apt-get, from the file,
+# as a user would, and checks that dpkg holds it, for that architecture and
+# version, with the program in /usr/bin; or purges it, and checks that its
+# files went with it. It changes the system: only for a root made for the
+# tests (tools/test-debian.sh).
+# Usage: check_installed.sh install|purge PACKAGE_DIR ARCHITECTURE VERSION
+set -eu
+action=$1 dir=$2 arch=$3 version=$4
+fail() {
+    echo "$@"
+    exit 1
+}
+export DEBIAN_FRONTEND=noninteractive
+state() {
+    dpkg-query -W -f='${db:Status-Abbrev}${Architecture} ${Version}' pelquin 2>/dev/null || true
+}
+files="/usr/bin/pelquin /usr/share/man/man1/pelquin.1.gz /usr/share/doc/pelquin/copyright"
+case $action in
+install)
+    deb=$dir/pelquin_${version}_$arch.deb
+    [ -f "$deb" ] || fail "no $deb"
+    # Whatever it needs is installed already: nothing is downloaded.
+    apt-get install -y -q --no-download "$deb" || fail "apt-get could not install $deb"
+    [ "$(state)" = "ii $arch $version" ] || fail "dpkg holds pelquin as \"$(state)\""
+    for file in $files; do
+        [ -f "$file" ] || fail "no $file"
+    done
+    echo "installed: pelquin $version for $arch" ;;
+purge)
+    apt-get purge -y -q "pelquin:$arch" || fail "apt-get could not purge pelquin:$arch"
+    case $(state) in ii* | iU* | iF* | rc*) fail "dpkg still holds pelquin as \"$(state)\"" ;; esac
+    for file in $files; do
+        [ ! -e "$file" ] || fail "$file is left"
+    done
+    echo "purged: pelquin for $arch" ;;
+*) fail "usage: check_installed.sh install|purge PACKAGE_DIR ARCHITECTURE VERSION" ;;
+esac
