@@ -120,7 +120,7 @@ git clone -q -b state "$work/source.git" "$work/release"
 echo "test-debian.sh: building the release on $(. /etc/os-release && echo "$PRETTY_NAME")"
 background sh "$work/release/tools/release.sh" >"$work/release.log" 2>&1 ||
     { cat "$work/release.log"; echo "test-debian.sh: the release failed" >&2; exit 1; }
-tail -n 1 "$work/release.log"
+cat "$work/release.log"
 
 echo "test-debian.sh: making a root of Debian $release"
 background mmdebstrap --quiet --variant=minbase --architectures=amd64,i386 "$release" "$root"
