@@ -39,6 +39,7 @@ if [ "${1:-}" = --inside ]; then
     sh tools/test.sh
     cmake --preset native -DPELQUIN_WINDOWS_TESTS=ON -DPELQUIN_LINUX_CROSS_TESTS=ON \
         -DPELQUIN_INSTALLED_PACKAGES=/pelquin-release >/dev/null
+    cmake --build --preset native -j "$(nproc)"
     exec ctest --preset native -R '^installed-' -j "$(nproc)"
 fi
 
