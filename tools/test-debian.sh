@@ -82,8 +82,11 @@ if [ "${1:-}" = --mounted ]; then
     # faketime's semaphores, and Wine's shared memory.
     mount_at dev/shm -t tmpfs -o mode=1777,nosuid,nodev tmpfs
     status=0
+    # A login's environment, with the locale that every Debian has: Wine
+    # reads a Windows program's command line in the locale's character set.
     background chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
-        TERM="${TERM:-dumb}" CI="${CI:-}" sh /pelquin/tools/test-debian.sh --inside || status=$?
+        LANG=C.UTF-8 TERM="${TERM:-dumb}" CI="${CI:-}" sh /pelquin/tools/test-debian.sh --inside ||
+        status=$?
     exit $status
 fi
 
