@@ -37,10 +37,9 @@ stop_child() {
 if [ "${1:-}" = --inside ]; then
     cd /pelquin
     sh tools/test.sh
-    cmake --preset native -DPELQUIN_WINDOWS_TESTS=ON -DPELQUIN_LINUX_CROSS_TESTS=ON \
-        -DPELQUIN_INSTALLED_PACKAGES=/pelquin-release >/dev/null
-    cmake --build --preset native -j "$(nproc)"
-    exec ctest --preset native -R '^installed-' -j "$(nproc)"
+    cmake --preset suite -DPELQUIN_INSTALLED_PACKAGES=/pelquin-release >/dev/null
+    cmake --build --preset suite -j "$(nproc)"
+    exec ctest --preset suite -R '^installed-' -j "$(nproc)"
 fi
 
 # In a mount namespace of its own: mounts what the tests need, runs the
@@ -117,7 +116,7 @@ trap 'exit 143' TERM
 root=$work/root
 
 # The tree's state, as the tests here see it, as a commit.
-sh "$top/tests/tree_state.sh" "$top" "$work/source.git"
+sh "$top/tests/release/tree_state.sh" "$top" "$work/source.git"
 
 # The release, from this machine's release, of that state.
 git clone -q -b state "$work/source.git" "$work/release"
