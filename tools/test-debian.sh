@@ -126,7 +126,10 @@ background sh "$work/release/tools/release.sh" >"$work/release.log" 2>&1 ||
 cat "$work/release.log"
 
 echo "test-debian.sh: making a root of Debian $release"
-background mmdebstrap --quiet --variant=minbase --architectures=amd64,i386 "$release" "$root"
+# The root is thrown away at the end: dpkg need not wait for each file to
+# reach the disk.
+background mmdebstrap --quiet --variant=minbase --architectures=amd64,i386 \
+    --dpkgopt=force-unsafe-io "$release" "$root"
 git clone -q -b state "$work/source.git" "$root/pelquin"
 mkdir "$root/pelquin-release"
 cp "$work/release/dist/"*.deb "$root/pelquin-release/"
