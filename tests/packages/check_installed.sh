@@ -20,8 +20,8 @@ case $action in
 install)
     deb=$dir/pelquin_${version}_$arch.deb
     [ -f "$deb" ] || fail "no $deb"
-    # Whatever it needs is installed already: nothing is downloaded.
-    apt-get install -y -q --no-download "$deb" || fail "apt-get could not install $deb"
+    # From the file itself; what it depends on is installed already.
+    apt-get install -y -q "$deb" || fail "apt-get could not install $deb"
     [ "$(state)" = "ii $arch $version" ] || fail "dpkg holds pelquin as \"$(state)\""
     for file in $files; do
         [ -f "$file" ] || fail "no $file"
