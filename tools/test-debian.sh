@@ -13,7 +13,7 @@
 # It needs root, for the root's mounts and chroot: as another user it says
 # so and does nothing. Nothing is kept: the root, its mounts and the
 # release's build go when it ends, whether the tests pass, fail, or it is
-# interrupted. The root takes about 7 GB of disk, under /var/tmp.
+# interrupted. The root takes up to 12 GB of disk, under /var/tmp.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 
