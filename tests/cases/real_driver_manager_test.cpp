@@ -1,6 +1,7 @@
 // The listing against the real driver manager (unixODBC, or iODBC in the
 // iODBC tree), with ini files of the test's own naming the real SQLite3 and
-// PostgreSQL drivers.
+// PostgreSQL drivers. For the Windows builds that is Wine's own odbc32: where
+// it reads the registry, the same files are written into both views of it.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -80,26 +81,46 @@ struct ScopeCase {
     std::vector<std::string> args;
     const char* unixodbc;
     const char* iodbc;
+    const char* registry; // Wine's odbc32 where it reads the registry
 };
+
+// What this tree's real driver manager gives, of the three.
+const char* expected(const char* unixodbc, const char* iodbc, const char* registry) {
+    return target().iodbc ? iodbc : odbc32ReadsRegistry() ? registry : unixodbc;
+}
 
 // unixODBC reports user sources, then system ones, in file order, and under
 // both kinds gives a name that is both once, the user one. iODBC reports
-// one list in name order, merged the same way.
+// one list in name order, merged the same way. Wine's odbc32 reading the
+// registry gives the user sources, then the system ones, each in name order,
+// a name that is both twice, and nothing at all for -u or -s.
 const ScopeCase scopeCases[] = {
     {"All",
      {},
      "notes\tSQLite3\nshared\tPostgreSQL Unicode\nbooks\tPostgreSQL Unicode\nledger\tsqlite3\n",
-     "books\tPostgreSQL Unicode\nledger\tsqlite3\nnotes\tSQLite3\nshared\tPostgreSQL Unicode\n"},
-    {"AllBrief", {"-b"}, "notes\nshared\nbooks\nledger\n", "books\nledger\nnotes\nshared\n"},
+     "books\tPostgreSQL Unicode\nledger\tsqlite3\nnotes\tSQLite3\nshared\tPostgreSQL Unicode\n",
+     "notes\tSQLite3\nshared\tPostgreSQL Unicode\nbooks\tPostgreSQL Unicode\nledger\tsqlite3\n"
+     "shared\tSQLite3\n"},
+    {"AllBrief",
+     {"-b"},
+     "notes\nshared\nbooks\nledger\n",
+     "books\nledger\nnotes\nshared\n",
+     "notes\nshared\nbooks\nledger\nshared\n"},
     {"User",
      {"-u"},
      "notes\tSQLite3\nshared\tPostgreSQL Unicode\n",
-     "notes\tSQLite3\nshared\tPostgreSQL Unicode\n"},
+     "notes\tSQLite3\nshared\tPostgreSQL Unicode\n",
+     ""},
     {"System",
      {"/S"},
      "books\tPostgreSQL Unicode\nledger\tsqlite3\nshared\tSQLite3\n",
-     "books\tPostgreSQL Unicode\nledger\tsqlite3\nshared\tSQLite3\n"},
-    {"SystemBeatsUser", {"-u", "-s", "-b"}, "books\nledger\nshared\n", "books\nledger\nshared\n"},
+     "books\tPostgreSQL Unicode\nledger\tsqlite3\nshared\tSQLite3\n",
+     ""},
+    {"SystemBeatsUser",
+     {"-u", "-s", "-b"},
+     "books\nledger\nshared\n",
+     "books\nledger\nshared\n",
+     ""},
 };
 
 class RealScopes : public RealDriverManager, public testing::WithParamInterface<ScopeCase> {};
@@ -107,7 +128,7 @@ class RealScopes : public RealDriverManager, public testing::WithParamInterface<
 TEST_P(RealScopes, ListsSourcesWithInstalledDrivers) {
     const ScopeCase& c = GetParam();
     ProcessResult result = run(sample, c.args);
-    EXPECT_EQ(result.out, lineEnds(target().iodbc ? c.iodbc : c.unixodbc));
+    EXPECT_EQ(result.out, lineEnds(expected(c.unixodbc, c.iodbc, c.registry)));
     EXPECT_EQ(result.err, titleNotice());
     EXPECT_EQ(result.exitCode, 0);
 }
@@ -129,10 +150,13 @@ TEST_F(RealDriverManager, NoDataSourceListsNothing) {
 }
 
 // Both driver managers hand over at most 254 characters, so the line is the
-// same on each.
+// same on each. Wine's odbc32 reading the registry ends the list at a name
+// that does not fit: the sources after it are lost too.
 TEST_F(RealDriverManager, LongNameCutTo254) {
-    ProcessResult result = run({realDrivers, {{std::string(300, 'n'), "SQLite3"}}, {}}, {});
-    EXPECT_EQ(result.out, lineEnds(std::string(254, 'n') + "\tSQLite3\n"));
+    ProcessResult result =
+        run({realDrivers, {{std::string(300, 'n'), "SQLite3"}, {"zz", "SQLite3"}}, {}}, {"-b"});
+    std::string cut = std::string(254, 'n') + "\nzz\n";
+    EXPECT_EQ(result.out, lineEnds(expected(cut.c_str(), cut.c_str(), "")));
     EXPECT_EQ(result.exitCode, 0);
 }
 
@@ -236,7 +260,8 @@ std::string numbered(const char* prefix, int number) {
 }
 
 // unixODBC reports drivers only while their names fill about 1 KB: 146 of
-// these. iODBC reports 512, of which the tool keeps 511.
+// these. iODBC reports 512, Wine's odbc32 reading the registry all 600; the
+// tool keeps 511.
 TEST_F(RealDriverManager, DriverListLimits) {
     if (target().memcheck)
         GTEST_SKIP() << "the driver manager's limit, and slow under memcheck";
@@ -248,12 +273,14 @@ TEST_F(RealDriverManager, DriverListLimits) {
                 {"last", numbered("D", 511)},
                 {"beyond", numbered("D", 512)}};
     ProcessResult result = run(c, {"-b"});
-    EXPECT_EQ(result.out, lineEnds(target().iodbc ? "early\nlast\nmiddle\n" : "early\n"));
+    EXPECT_EQ(result.out,
+              lineEnds(expected("early\n", "early\nlast\nmiddle\n", "early\nlast\nmiddle\n")));
     EXPECT_EQ(result.exitCode, 0);
 }
 
 // Both stop reporting data sources once their names fill about 4 KB: of 30
-// system sources of 200 characters, each reports the first 20.
+// system sources of 200 characters, each reports the first 20. Wine's odbc32
+// reading the registry reports all 30.
 TEST_F(RealDriverManager, DataSourceListLimits) {
     if (target().memcheck)
         GTEST_SKIP() << "the driver manager's limit, and slow under memcheck";
@@ -261,10 +288,10 @@ TEST_F(RealDriverManager, DataSourceListLimits) {
     for (int i = 1; i <= 30; ++i)
         c.system.push_back({numbered("source", i) + std::string(189, 'x'), "SQLite3"});
     ProcessResult result = run(c, {"-b"});
-    std::string expected;
-    for (int i = 1; i <= 20; ++i)
-        expected += numbered("source", i) + std::string(189, 'x') + "\n";
-    EXPECT_EQ(result.out, lineEnds(expected));
+    std::string listed;
+    for (int i = 1; i <= (odbc32ReadsRegistry() ? 30 : 20); ++i)
+        listed += numbered("source", i) + std::string(189, 'x') + "\n";
+    EXPECT_EQ(result.out, lineEnds(listed));
     EXPECT_EQ(result.exitCode, 0);
 }
 

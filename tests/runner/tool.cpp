@@ -1,8 +1,10 @@
 #include "tool.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,7 +36,7 @@ Target readTarget() {
     static const char* const known[] = {
         "program",   "fake_wine_prefix", "fake_library_dir", "launcher",       "windows",
         "word_bits", "fail_malloc",      "wine_prefix",      "stdbuf_preload", "driver_manager",
-        "memcheck",  "emulated",         "model_cases"};
+        "memcheck",  "emulated",         "model_cases",      "ini_registry"};
     auto fail = [](const std::string& why) {
         fprintf(stderr, "the build under test (PELQUIN_TARGET=%s): %s\n",
                 env("PELQUIN_TARGET").c_str(), why.c_str());
@@ -67,6 +69,7 @@ Target readTarget() {
     t.failMalloc = values["fail_malloc"];
     t.winePrefix = values["wine_prefix"];
     t.fakePrefix = values["fake_wine_prefix"];
+    t.iniRegistry = values["ini_registry"];
     t.stdbufPreload = values["stdbuf_preload"];
     t.iodbc = values["driver_manager"] == "iODBC";
     t.memcheck = values["memcheck"] == "1";
@@ -242,8 +245,56 @@ ToolRun runWithFake(const std::string& fixture, const std::vector<std::string>& 
     return run;
 }
 
+bool odbc32ReadsRegistry() {
+    static const bool reads =
+        target().windows && readFile(target().winePrefix + "/odbc32-lists") == "registry\n";
+    return reads;
+}
+
+namespace {
+
+// Holds the prefix's registry for one run: a lock on a file of the prefix,
+// which every test process takes before it writes the ODBC keys.
+struct RegistryTurn {
+    RegistryTurn()
+        : fd(open((target().winePrefix + "/odbc-registry.lock").c_str(),
+                  O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+        if (fd >= 0)
+            flock(fd, LOCK_EX);
+    }
+    ~RegistryTurn() {
+        if (fd >= 0)
+            close(fd);
+    }
+    RegistryTurn(const RegistryTurn&) = delete;
+    RegistryTurn& operator=(const RegistryTurn&) = delete;
+    int fd;
+};
+
+// The ini files written into the registry, and Wine's odbc32 run on it.
+// That odbc32 copies unixODBC's lists into the registry as it loads: pointed
+// at an empty folder, it has none to copy, and the registry alone counts.
+ProcessResult runWithRegistry(const std::string& iniFolder, const std::vector<std::string>& args,
+                              const RunOptions& options) {
+    TempDir empty;
+    std::vector<std::pair<std::string, std::string>> env = {{"ODBCSYSINI", empty.path},
+                                                            {"ODBCINI", empty.file("user.ini")},
+                                                            {"WINEDLLOVERRIDES", "odbc32=b"}};
+    RegistryTurn turn;
+    ProcessRequest write;
+    write.argv = {"sh", target().iniRegistry, target().winePrefix, iniFolder};
+    ProcessResult written = runProcess(write);
+    if (written.exitCode != 0)
+        return written;
+    return runProgram(target().program, args, options, env);
+}
+
+} // namespace
+
 ProcessResult runWithIni(const std::string& iniFolder, const std::vector<std::string>& args,
                          const RunOptions& options) {
+    if (odbc32ReadsRegistry())
+        return runWithRegistry(iniFolder, args, options);
     std::vector<std::pair<std::string, std::string>> env = {{"ODBCINI", iniFolder + "/user.ini"}};
     if (target().iodbc) {
         env.push_back({"ODBCINSTINI", iniFolder + "/odbcinst.ini"});

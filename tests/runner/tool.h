@@ -19,6 +19,7 @@ struct Target {
     int modelCases = 3000;     // how many random scenarios the model test runs
     std::string winePrefix;    // the Wine session's prefix, for Windows builds
     std::string fakePrefix;    // the prefix whose system folders hold the fake
+    std::string iniRegistry;   // the script that writes ini files into its registry
     std::string stdbufPreload; // coreutils' libstdbuf.so; empty if none
     bool iodbc = false;        // the real driver manager is iODBC, not unixODBC
     bool memcheck = false;     // every run is under valgrind's memcheck
@@ -85,9 +86,15 @@ bool runnerAccount(unsigned* uid, unsigned* gid);
 ToolRun runWithFake(const std::string& fixture, const std::vector<std::string>& args,
                     const RunOptions& options = {});
 
+// Whether Wine's own odbc32 reads the registry, rather than handing every
+// call to the host's unixODBC: what the Wine session's start found.
+bool odbc32ReadsRegistry();
+
 // Runs the tool against the real driver manager with ini files of a folder:
 // odbcinst.ini, odbc.ini (system) and user.ini (user), each driver manager
-// told of them by its own variables.
+// told of them by its own variables. Where Wine's odbc32 reads the registry,
+// the files are written into both views of the prefix's registry, and the
+// runs that do so take turns.
 ProcessResult runWithIni(const std::string& iniFolder, const std::vector<std::string>& args,
                          const RunOptions& options = {});
 

@@ -3,9 +3,51 @@
 # own, made once, and one wineserver kept alive for the whole run. Given a
 # 32-bit and a 64-bit odbc32.dll, start installs them where Windows keeps its
 # own driver manager, the one place the programs take it from.
+#
+#   wine_session.sh start PREFIX [--probe PROGRAM] [ODBC32_32 ODBC32_64]
+#   wine_session.sh stop PREFIX
+#
+# With --probe and PROGRAM, a Windows build of pelquin, the start also asks
+# which lists Wine's own odbc32 hands out, and writes the answer into the
+# file PREFIX/odbc32-lists: "unixODBC" where it hands every call to the
+# host's unixODBC, "registry" where it reads the Windows registry itself.
 set -eu
 action=$1
 export WINEPREFIX=$2 WINEDEBUG=-all
+here=$(cd "$(dirname "$0")" && pwd)
+shift 2
+probe_program=
+if [ "${1:-}" = --probe ]; then
+    probe_program=$2
+    shift 2
+fi
+
+# One data source in ini files for unixODBC, another in the registry: the one
+# Wine's odbc32 lists tells which it reads. The prefix's ODBC keys are left
+# empty.
+probe_odbc32() { # PROGRAM
+    rm -f "$WINEPREFIX/odbc32-lists"
+    probe=$(mktemp -d "${TMPDIR:-/tmp}/pelquin-probe-XXXXXX")
+    mkdir "$probe/ini" "$probe/registry"
+    printf '[probe-ini]\nDriver=probe.dll\n' >"$probe/ini/odbcinst.ini"
+    printf '[probe-ini]\nDriver=probe-ini\n' >"$probe/ini/odbc.ini"
+    : >"$probe/ini/user.ini"
+    printf '[probe-registry]\nDriver=probe.dll\n' >"$probe/registry/odbcinst.ini"
+    printf '[probe-registry]\nDriver=probe-registry\n' >"$probe/registry/odbc.ini"
+    sh "$here/ini_registry.sh" "$WINEPREFIX" "$probe/registry"
+    listed=$(ODBCSYSINI=$probe/ini ODBCINI=$probe/ini/user.ini WINEDLLOVERRIDES=odbc32=b \
+        wine "$1" -b </dev/null 2>/dev/null | tr -d '\r') || true
+    sh "$here/ini_registry.sh" "$WINEPREFIX" "$probe/empty"
+    rm -rf "$probe"
+    case $listed in
+    probe-ini) echo unixODBC >"$WINEPREFIX/odbc32-lists" ;;
+    probe-registry) echo registry >"$WINEPREFIX/odbc32-lists" ;;
+    *)
+        echo "Wine's odbc32 listed neither the ini files' data source nor the registry's: $listed" >&2
+        exit 1
+        ;;
+    esac
+}
 case $action in
 start)
     # A new prefix's first start writes to standard error; get it over with.
@@ -23,10 +65,11 @@ start)
     # Start the prefix's services now, so that no test's program starts them
     # and leaves them holding its output pipes.
     wineboot </dev/null >/dev/null 2>&1
-    if [ $# -eq 4 ]; then
-        cp "$3" "$WINEPREFIX/drive_c/windows/syswow64/odbc32.dll"
-        cp "$4" "$WINEPREFIX/drive_c/windows/system32/odbc32.dll"
+    if [ $# -eq 2 ]; then
+        cp "$1" "$WINEPREFIX/drive_c/windows/syswow64/odbc32.dll"
+        cp "$2" "$WINEPREFIX/drive_c/windows/system32/odbc32.dll"
     fi
+    if [ -n "$probe_program" ]; then probe_odbc32 "$probe_program"; fi
     ;;
 stop)
     wineserver -k || true
