@@ -83,7 +83,11 @@ installed_versions() {
 before=$(system_path)
 [ -n "$before" ] || fail "no system PATH in the new prefix"
 # A new command prompt finds each program by name and lists the examples as
-# the native build does, through Wine's odbc32 and the host's unixODBC.
+# the native build does, through Wine's odbc32: from the host's unixODBC, or
+# where that odbc32 reads the registry, from the examples written into it
+# (the examples' sources come in name order, and no name is both a user and
+# a system one, so that both give the same lines).
+sh "$top/tests/windows/ini_registry.sh" "$WINEPREFIX" "$examples"
 expected=$(ODBCSYSINI=$examples ODBCINI=$examples/user.ini "$native" 2>/dev/null)
 found() {
     for program in $programs; do

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Writes a folder of ODBC ini files into a Wine prefix's registry, as a
-# Windows driver manager reads them, in the 32-bit and the 64-bit view alike:
+# Windows driver manager reads them, in the 32-bit and the 64-bit view alike
+# (a 32-bit prefix has the one):
 #
 #   ini_registry.sh PREFIX FOLDER
 #
@@ -66,7 +67,9 @@ wine64=wine
 for loader in /usr/lib/wine/wine64 /usr/lib64/wine/wine64; do
     if [ -x "$loader" ]; then wine64=$loader && break; fi
 done
-for view in 32 64; do
+views="32 64"
+if grep -q '^#arch=win32' "$prefix/system.reg"; then views=32; fi
+for view in $views; do
     loader=wine
     [ $view = 32 ] || loader=$wine64
     WINEPREFIX=$prefix WINEDEBUG=-all "$loader" reg import "Z:$reg" "/reg:$view" </dev/null >/dev/null 2>&1 ||
