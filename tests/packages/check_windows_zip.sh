@@ -39,6 +39,11 @@ printf '[SQLite3]\nDriver=/nonexistent/libsqlite3odbc.so\n' >"$work/ini/odbcinst
 printf '[system]\nDriver=SQLite3\n' >"$work/ini/odbc.ini"
 : >"$work/ini/user.ini"
 printf 'driver\tPlanted\tx\nsystem\tplanted\tPlanted\n' >"$work/fixture"
+# Where Wine's odbc32 reads the registry, it knows the data source from
+# there; the prefix's ODBC keys are this test's until it ends.
+exec 9>"$WINEPREFIX/odbc-registry.lock"
+flock 9
+sh "$(dirname "$0")/../windows/ini_registry.sh" "$WINEPREFIX" "$work/ini"
 title="pelquin $version - ODBC data sources whose driver is installed"
 for bits in 32 64; do
     case $bits in 32) cp "$fake32" "$dir/odbc32.dll" ;; 64) cp "$fake64" "$dir/odbc32.dll" ;; esac

@@ -23,7 +23,9 @@ if echo "$headers" | grep -qi 'odbc32'; then
     echo "imports odbc32.dll"; status=1
 fi
 for call in SetDefaultDllDirectories LoadLibraryExW; do
-    if echo "$headers" | grep -Eq "^[[:space:]]+[0-9a-f]+[[:space:]]+[0-9]+[[:space:]]+$call\$"; then
+    # binutils 2.44 writes "<none>" and the hint in hex where 2.40 wrote the
+    # hint alone.
+    if echo "$headers" | grep -Eq "^[[:space:]]+[0-9a-f]+[[:space:]]+(<none>[[:space:]]+)?[0-9a-f]+[[:space:]]+$call\$"; then
         echo "ok: $call"
     else
         echo "does not call $call"; status=1

@@ -14,7 +14,8 @@
 # with a Driver entry is a data source, added to "ODBC Data Sources" with
 # that driver in the same way. So both ini layouts, unixODBC's sections and
 # iODBC's lists, give the same registry. The prefix's ODBC keys hold nothing
-# else afterwards.
+# else afterwards. Whoever writes them and then runs a program on them holds
+# a lock (flock) on PREFIX/odbc-registry.lock meanwhile.
 set -eu
 prefix=$1 folder=$2
 reg=$(mktemp "${TMPDIR:-/tmp}/pelquin-registry-XXXXXX.reg")
