@@ -162,25 +162,30 @@ TEST_F(RealDriverManager, LongNameCutTo254) {
 
 // The driver names are cut alike, so a data source whose driver differs from
 // an installed one only past the 254th character is listed with it; one
-// character short is another name.
+// character short is another name. Wine's odbc32 reading the registry ends
+// the list at the driver name that does not fit, as at such a source name.
 TEST_F(RealDriverManager, DriverNamesMatchUpToTheCut) {
     const std::string installed(254, 'E');
     ProcessResult result = run({{{installed, "lib.so"}},
                                 {{"longer", installed + "E"}, {"shorter", installed.substr(1)}},
                                 {}},
                                {});
-    EXPECT_EQ(result.out, lineEnds("longer\t" + installed + "\n"));
+    std::string cut = "longer\t" + installed + "\n";
+    EXPECT_EQ(result.out, lineEnds(expected(cut.c_str(), cut.c_str(), "")));
     EXPECT_EQ(result.exitCode, 0);
 }
 
 // Beyond ASCII, only the Windows builds fold, by the locale: under Wine, whose
 // odbc32 hands every call to unixODBC, they list STRASSE for the driver
 // Straße, which unixODBC itself cannot find by that name to connect. The
-// files are in Windows-1252, Wine's code page here.
+// files are in Windows-1252, Wine's code page here. Wine's odbc32 reading the
+// registry folds the same, and gives the sources in name order.
 TEST_F(RealDriverManager, LetterCaseBeyondAsciiFollowsThePlatform) {
     ProcessResult result = run(
         {{{"Stra\337e", "lib.so"}}, {{"upper", "STRASSE"}, {"lower", "stra\337e"}}, {}}, {"-b"});
-    EXPECT_EQ(result.out, lineEnds(target().windows ? "upper\nlower\n" : "lower\n"));
+    EXPECT_EQ(result.out, lineEnds(target().windows ? (odbc32ReadsRegistry() ? "lower\nupper\n"
+                                                                             : "upper\nlower\n")
+                                                    : "lower\n"));
     EXPECT_EQ(result.exitCode, 0);
 }
 
