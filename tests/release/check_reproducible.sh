@@ -214,13 +214,14 @@ done
 [ "$(grep -c ': OK$' "$work/check-tarball.log")" -eq $(($(ls "$c" | wc -l) - 1)) ] ||
     { echo "the tarball rebuild's check passes fewer than its artifacts:"; cat "$work/check-tarball.log"; status=1; }
 
-# Each artifact's own build target, run again outside release.sh in a time
-# zone with leap seconds and another offset, for the release's
-# SOURCE_DATE_EPOCH: the same bytes as the release's.
+# Each artifact's own build target, run again outside release.sh as
+# CONTRIBUTING.md gives it (with the umask 022, whose modes the .deb's ar
+# members take), in a time zone with leap seconds and another offset, for the
+# release's SOURCE_DATE_EPOCH: the same bytes as the release's.
 epoch=$(sed -n 's/^Source-Date-Epoch: //p' "$a/pelquin-$version.buildinfo")
 native=$one/build/release/source/build/release/native
 rm -f "$native"/*.zip "$native"/*.msi
-(export SOURCE_DATE_EPOCH=$epoch TZ=right/Pacific/Chatham &&
+(umask 022 && export SOURCE_DATE_EPOCH=$epoch TZ=right/Pacific/Chatham &&
     cpack -G "DEB;RPM" --config "$native/CPackConfig.cmake" -B "$work/targets" &&
     cmake --build "$native" --target windows_zip msi) >"$work/targets.log" 2>&1 ||
     { echo "the build targets failed:"; cat "$work/targets.log"; status=1; }
