@@ -70,9 +70,15 @@ for loader in /usr/lib/wine/wine64 /usr/lib64/wine/wine64; do
 done
 views="32 64"
 if grep -q '^#arch=win32' "$prefix/system.reg"; then views=32; fi
+# Wine, under load, now and then fails to start a program at all; an import
+# writes the whole of the keys again, so a failed one is tried once more.
 for view in $views; do
     loader=wine
     [ $view = 32 ] || loader=$wine64
-    WINEPREFIX=$prefix WINEDEBUG=-all "$loader" reg import "Z:$reg" "/reg:$view" </dev/null >/dev/null 2>&1 ||
-        { echo "ini_registry.sh: reg import of $folder into the $view-bit view failed" >&2; exit 1; }
+    for attempt in 1 2 3; do
+        WINEPREFIX=$prefix WINEDEBUG=-all "$loader" reg import "Z:$reg" "/reg:$view" </dev/null \
+            >/dev/null 2>&1 && continue 2
+    done
+    echo "ini_registry.sh: reg import of $folder into the $view-bit view failed" >&2
+    exit 1
 done

@@ -35,8 +35,14 @@ probe_odbc32() { # PROGRAM
     printf '[probe-registry]\nDriver=probe.dll\n' >"$probe/registry/odbcinst.ini"
     printf '[probe-registry]\nDriver=probe-registry\n' >"$probe/registry/odbc.ini"
     sh "$here/ini_registry.sh" "$WINEPREFIX" "$probe/registry"
-    listed=$(ODBCSYSINI=$probe/ini ODBCINI=$probe/ini/user.ini WINEDLLOVERRIDES=odbc32=b \
-        wine "$1" -b </dev/null 2>/dev/null | tr -d '\r') || true
+    # A program that Wine, under load, never started lists nothing: it is
+    # started again.
+    listed=
+    for attempt in 1 2 3; do
+        listed=$(ODBCSYSINI=$probe/ini ODBCINI=$probe/ini/user.ini WINEDLLOVERRIDES=odbc32=b \
+            wine "$1" -b </dev/null 2>/dev/null | tr -d '\r') || true
+        [ -z "$listed" ] || break
+    done
     sh "$here/ini_registry.sh" "$WINEPREFIX" "$probe/empty"
     rm -rf "$probe"
     case $listed in
