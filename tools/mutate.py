@@ -124,12 +124,13 @@ class Trees:
                     "--stop-on-failure"], self.scratch, self.log) == 0
 
 
-def check_lists(mutants):
-    """Each mutant's original text stands exactly once in its file, as the
-    pass needs it to; returns how many do not."""
+def check_lists(mutants, tree):
+    """Each mutant's original text stands exactly once in its file of the
+    tree the pass mutates (an unpacked tarball's snapshot has its filled-in
+    files put back), as the pass needs it to; returns how many do not."""
     wrong = 0
     for m in mutants:
-        path = os.path.join(ROOT, m["file"])
+        path = os.path.join(tree, m["file"])
         count = open(path, encoding="utf-8").read().count(m["original"]) if os.path.isfile(path) else 0
         if count != 1:
             print(f"{m['where']}: the original text stands {count} times in {m['file']}")
@@ -153,7 +154,10 @@ def main():
     if not mutants:
         sys.exit("no mutant matches " + repr(only))
     if check:
-        sys.exit(1 if check_lists(mutants) else 0)
+        tree = make_scratch()
+        wrong = check_lists(mutants, tree)
+        shutil.rmtree(os.path.dirname(tree))
+        sys.exit(1 if wrong else 0)
     scratch = make_scratch()
     log = os.path.join(scratch, "log")
     trees = Trees(scratch, log, os.environ.get("MUTATE_JOBS") or str(os.cpu_count() or 2))
