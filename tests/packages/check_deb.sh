@@ -61,21 +61,9 @@ EOF
 [ "$entries" = "$expected" ] || fail "unexpected entries:" "$entries"
 
 dpkg-deb -x "$deb" "$work/root"
-docs=$work/root/usr/share/doc/pelquin
-for document in README.md doc/driver-managers.md examples/odbc.ini examples/odbcinst.ini \
-    examples/user.ini; do
-    cmp "$source/$document" "$docs/${document#doc/}" || fail "$document is not the tree's"
-done
+sh "$(dirname "$0")/check_unpacked.sh" "$work/root" "$source" "$class" "$machine" || exit 1
 program=$work/root/usr/bin/pelquin
-header=$(readelf -h "$program")
-echo "$header" | grep -q "Class: *$class\$" || fail "not $class:" "$header"
-echo "$header" | grep -q "Machine: *$machine\$" || fail "not $machine:" "$header"
-# PELQUIN_UNHARDENED, when set, says why the tree's program is not hardened.
-if [ -n "${PELQUIN_UNHARDENED:-}" ]; then
-    echo "hardening not checked: $PELQUIN_UNHARDENED"
-else
-    sh "$(dirname "$0")/check_hardening.sh" "$program" || fail "the program is not hardened"
-fi
+docs=$work/root/usr/share/doc/pelquin
 # The manual page's examples run on the installed example configuration:
 # every file its examples point the driver managers at is in the package.
 named=$(gzip -dc "$work/root/usr/share/man/man1/pelquin.1.gz" | sed -n 's/^\$ export //p' |

@@ -77,21 +77,9 @@ undocumented=$(rpm -qp --qf '[%{FILEFLAGS:fflags} %{FILEMODES:perms} %{FILENAMES
 mkdir "$work/root"
 (cd "$work/root" && rpm2cpio "$rpm" | cpio -idm --quiet)
 cmp "$work/root/usr/share/licenses/pelquin/LICENSE" "$source/LICENSE"
-docs=$work/root/usr/share/doc/pelquin
-for document in README.md doc/driver-managers.md examples/odbc.ini examples/odbcinst.ini \
-    examples/user.ini; do
-    cmp "$source/$document" "$docs/${document#doc/}" || fail "$document is not the tree's"
-done
+sh "$(dirname "$0")/check_unpacked.sh" "$work/root" "$source" "$class" "$machine" || exit 1
 program=$work/root/usr/bin/pelquin
-header=$(readelf -h "$program")
-echo "$header" | grep -q "Class: *$class\$" || fail "not $class:" "$header"
-echo "$header" | grep -q "Machine: *$machine\$" || fail "not $machine:" "$header"
-# PELQUIN_UNHARDENED, when set, says why the tree's program is not hardened.
-if [ -n "${PELQUIN_UNHARDENED:-}" ]; then
-    echo "hardening not checked: $PELQUIN_UNHARDENED"
-else
-    sh "$(dirname "$0")/check_hardening.sh" "$program" || fail "the program is not hardened"
-fi
+docs=$work/root/usr/share/doc/pelquin
 # The manual page's examples run on the installed example configuration.
 examples=$docs/examples
 # shellcheck disable=SC2086 # the launcher is a command and its options
