@@ -1,5 +1,3 @@
 # Cross build for 64-bit Arm Linux (Debian's arm64).
-set(PELQUIN_LINUX_PROCESSOR aarch64)
-set(PELQUIN_LINUX_GNU aarch64-linux-gnu)
-set(PELQUIN_LINUX_MULTIARCH aarch64-linux-gnu)
+set(PELQUIN_LINUX_TREE linux-arm64)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-common.cmake)

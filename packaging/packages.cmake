@@ -1,7 +1,7 @@
-# The Debian package and the RPM of each Linux tree (native, linux-i686,
-# linux-arm64 and their release twins), made with CPack (`cpack -G DEB`,
-# `cpack -G RPM`). Both are the same bytes when built again from the same
-# commit with the same SOURCE_DATE_EPOCH.
+# The Debian package and the RPM of each Linux tree (the native one, the
+# cross trees of cmake/linux-targets.txt and their release twins), made with
+# CPack (`cpack -G DEB`, `cpack -G RPM`). Both are the same bytes when built
+# again from the same commit with the same SOURCE_DATE_EPOCH.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME pelquin)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -22,19 +22,11 @@ application going through unixODBC can name. unixODBC keeps one driver list
 for every word size and does not check that a driver's library is there, so
 a listed data source can still fail to load its driver.")
 # CPack labels a package by the machine that makes it (amd64, x86_64), not
-# by the one the compiler builds for; each name as its package format spells it.
-if(CMAKE_SYSTEM_PROCESSOR MATCHES "^i[3-6]86$")
-  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE i386)
-  set(CPACK_RPM_PACKAGE_ARCHITECTURE i686)
-elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
-  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
-  set(CPACK_RPM_PACKAGE_ARCHITECTURE aarch64)
-elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|amd64|AMD64)$")
-  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
-  set(CPACK_RPM_PACKAGE_ARCHITECTURE x86_64)
-else()
-  message(WARNING "No package architecture known for ${CMAKE_SYSTEM_PROCESSOR}")
-endif()
+# by the one the compiler builds for: each name as its package format spells
+# it, from the processor's row of the targets' table (which the top
+# CMakeLists.txt has read).
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${pelquin_target_deb})
+set(CPACK_RPM_PACKAGE_ARCHITECTURE ${pelquin_target_rpm})
 # The driver manager's library comes in through the shared-library
 # dependency mechanism, not a version written by hand.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

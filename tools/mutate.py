@@ -24,8 +24,12 @@ import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 DEFAULT_BUILD = ["suite"]
-# The trees whose programs the suite tree tests.
-SUITE_TREES = ["win32", "win64", "linux-i686", "linux-arm64"]
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import targets  # noqa: E402
+
+# The trees whose programs the suite tree tests: the Windows ones and the
+# Linux cross trees of the targets' table.
+SUITE_TREES = ["win32", "win64"] + targets.cross_trees()
 DEFAULT_TESTS = r"^native\."
 
 

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Builds the release into dist/: the source tarball, the Debian packages and
-# the RPMs for amd64, i386 and arm64, the Windows zip, the two Windows
+# the RPMs of every Linux tree of cmake/linux-targets.txt, the Windows zip, the two Windows
 # installers, the build record (pelquin-VERSION.buildinfo) and SHA256SUMS,
 # then checks them with tests/release/check_release.py. Two runs on the same commit
 # give the same bytes, wherever, whenever and by whomever they run:
@@ -79,7 +79,8 @@ export LC_ALL=C.UTF-8 TZ=UTC
 pack=$(mktemp -d /tmp/pelquin-release.XXXXXX)
 # A release that failed leaves no dist/, so that no part of it passes for
 # the whole.
-trap 'status=$?; rm -rf "$pack"; [ $status -eq 0 ] || rm -rf "$top/dist"' EXIT
+# The steps still running side by side end first.
+trap 'status=$?; wait; rm -rf "$pack"; [ $status -eq 0 ] || rm -rf "$top/dist"' EXIT
 
 clean() {
     # shellcheck disable=SC2086 # the assignments are words without spaces
@@ -131,23 +132,54 @@ else
 fi
 
 cd "$source"
-linux_trees="native linux-i686 linux-arm64"
-for preset in release-win32 release-win64 release-native release-linux-i686 release-linux-arm64; do
-    traced "configure-$preset" cmake --preset $preset
-done
-traced build-win32 cmake --build --preset release-win32 -j "$jobs" --target pelquin
-traced build-win64 cmake --build --preset release-win64 -j "$jobs" --target pelquin
-# The zip and the installers take the two Windows programs built above.
-traced build-native cmake --build --preset release-native -j "$jobs" --target pelquin manual windows_zip msi
-for tree in linux-i686 linux-arm64; do
-    traced "build-$tree" cmake --build --preset "release-$tree" -j "$jobs" --target pelquin manual
-done
+# Every Linux tree of the targets' table, and the two Windows ones, side by
+# side: each tree's steps in turn, the native tree's build once the Windows
+# programs that its zip and installers take are there.
+cross_trees=$(sh tools/targets.sh --cross tree)
+linux_trees="native $cross_trees"
+windows_tree() {
+    traced "configure-$1" cmake --preset "release-$1"
+    traced "build-$1" cmake --build --preset "release-$1" -j "$jobs" --target pelquin
+}
+# linux_tree TREE [TARGET...]: builds the program, the manual page and the
+# targets named.
+linux_tree() {
+    tree=$1
+    shift
+    traced "build-$tree" cmake --build --preset "release-$tree" -j "$jobs" --target pelquin manual "$@"
+}
 # Each tree's packages in a folder of their own: CPack stages every
 # architecture under the same system name.
-for tree in $linux_trees; do
-    traced "packages-$tree" cpack -G "DEB;RPM" --config "build/release/$tree/CPackConfig.cmake" \
-        -B "$pack/$tree"
+packages() {
+    traced "packages-$1" cpack -G "DEB;RPM" --config "build/release/$1/CPackConfig.cmake" -B "$pack/$1"
+}
+cross_tree() {
+    traced "configure-$1" cmake --preset "release-$1"
+    linux_tree "$1"
+    packages "$1"
+}
+# settle PID...: waits for each; a failed one has printed its step's log.
+settle() {
+    failed=0
+    for pid in "$@"; do wait "$pid" || failed=1; done
+    [ $failed = 0 ] || exit 1
+}
+windows_tree win32 &
+windows=$!
+windows_tree win64 &
+windows="$windows $!"
+others=""
+for tree in $cross_trees; do
+    cross_tree "$tree" &
+    others="$others $!"
 done
+traced configure-native cmake --preset release-native
+# shellcheck disable=SC2086 # process numbers
+settle $windows
+linux_tree native windows_zip msi
+packages native
+# shellcheck disable=SC2086
+settle $others
 cd "$top"
 for tree in $linux_trees; do
     for artifact in "$pack/$tree"/*.deb "$pack/$tree"/*.rpm; do

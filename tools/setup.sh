@@ -9,11 +9,11 @@ set -eu
 purpose=${1:-run}
 
 run_packages="cmake make g++ unixodbc-dev odbcinst libsqliteodbc odbc-postgresql"
-cross_packages="g++-i686-linux-gnu g++-aarch64-linux-gnu unixodbc-dev:i386 libodbc2:i386
-  unixodbc-dev:arm64 libodbc2:arm64 wixl msitools faketime"
+# Each cross tree's compilers and driver manager, as the targets' table names them.
+cross_packages="$(sh "$(dirname "$0")/targets.sh" --cross packages | tr '\n' ' ')wixl msitools faketime"
 test_packages="$run_packages $cross_packages libiodbc2 libgtest-dev mingw-w64 wine wine64 wine32:i386
   binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 valgrind clang qemu-user
-  libstdc++6:i386 libstdc++6:arm64 groff-base dpkg-dev lintian unzip rpm rpm2cpio rpmlint cpio python3 git
+  groff-base dpkg-dev lintian unzip rpm rpm2cpio rpmlint cpio python3 git
   libxml2-utils locales tzdata strace"
 bench_packages="$run_packages libiodbc2 valgrind python3 python3-pyodbc time"
 release_packages="$run_packages $cross_packages git mingw-w64 dpkg-dev rpm rpm2cpio python3 strace"
@@ -71,13 +71,11 @@ for package in $packages; do
 done
 [ -z "$missing" ] && exit 0
 
-# Wine's 32-bit side and the i386 and arm64 builds take packages of those
-# architectures, which dpkg must be told of first.
+# Wine's 32-bit side and the cross builds take packages of other
+# architectures (NAME:ARCH), which dpkg must be told of first.
 foreign=""
-for arch in i386 arm64; do
-    case $missing in *:$arch*)
-        dpkg --print-foreign-architectures | grep -qx $arch || foreign="$foreign $arch" ;;
-    esac
+for arch in $(echo "$missing" | tr ' ' '\n' | sed -n 's/^.*://p' | sort -u); do
+    dpkg --print-foreign-architectures | grep -qx "$arch" || foreign="$foreign $arch"
 done
 
 if [ "$(id -u)" -ne 0 ]; then

@@ -6,7 +6,8 @@
 # release's Debian packages there, built here by tools/release.sh from the
 # same state, with apt-get, one after the other, and runs the case table
 # against each installed /usr/bin/pelquin and that release's unixODBC: the
-# amd64 and the i386 one, and the arm64 one under qemu-aarch64.
+# amd64 one and each cross tree's of cmake/linux-targets.txt, under its
+# emulator where it has one.
 #
 #     sh tools/test-debian.sh [RELEASE]      (RELEASE: trixie unless given)
 #
@@ -35,11 +36,7 @@ stop_child() {
 
 # Inside the root: the test command, then the release's packages.
 if [ "${1:-}" = --inside ]; then
-    cd /pelquin
-    sh tools/test.sh
-    cmake --preset suite -DPELQUIN_INSTALLED_PACKAGES=/pelquin-release >/dev/null
-    cmake --build --preset suite -j "$(nproc)"
-    exec ctest --preset suite -R '^installed-' -j "$(nproc)"
+    exec sh /pelquin/tools/test.sh --installed-packages /pelquin-release
 fi
 
 # In a mount namespace of its own: mounts what the tests need, runs the
@@ -118,12 +115,21 @@ root=$work/root
 # The tree's state, as the tests here see it, as a commit.
 sh "$top/tests/release/tree_state.sh" "$top" "$work/source.git"
 
-# The release, from this machine's release, of that state.
-git clone -q -b state "$work/source.git" "$work/release"
-echo "test-debian.sh: building the release on $(. /etc/os-release && echo "$PRETTY_NAME")"
-background sh "$work/release/tools/release.sh" >"$work/release.log" 2>&1 ||
-    { cat "$work/release.log"; echo "test-debian.sh: the release failed" >&2; exit 1; }
-cat "$work/release.log"
+# The release of that state, made on this machine: the one that
+# tools/test.sh's release.Reproducible built first and kept, where it is of
+# the same files, or else built here.
+kept=$top/build/tested-release
+packages=$work/release/dist
+if [ "$(cat "$kept/tree" 2>/dev/null)" = "$(git -C "$work/source.git" rev-parse 'state^{tree}')" ]; then
+    echo "test-debian.sh: the release's packages from $kept, which tools/test.sh built of this state"
+    packages=$kept
+else
+    git clone -q -b state "$work/source.git" "$work/release"
+    echo "test-debian.sh: building the release on $(. /etc/os-release && echo "$PRETTY_NAME")"
+    background sh "$work/release/tools/release.sh" >"$work/release.log" 2>&1 ||
+        { cat "$work/release.log"; echo "test-debian.sh: the release failed" >&2; exit 1; }
+    cat "$work/release.log"
+fi
 
 echo "test-debian.sh: making a root of Debian $release"
 # The root is thrown away at the end: dpkg need not wait for each file to
@@ -132,7 +138,7 @@ background mmdebstrap --quiet --variant=minbase --architectures=amd64,i386 \
     --dpkgopt=force-unsafe-io "$release" "$root"
 git clone -q -b state "$work/source.git" "$root/pelquin"
 mkdir "$root/pelquin-release"
-cp "$work/release/dist/"*.deb "$root/pelquin-release/"
+cp "$packages"/*.deb "$root/pelquin-release/"
 rm -rf "$work/release"
 
 echo "test-debian.sh: sh tools/test.sh in Debian $release ($(. "$root/etc/os-release" &&

@@ -1,28 +1,105 @@
 #!/bin/sh
 # Sets up, builds and tests every build of pelquin: the native one, the
-# Linux ones for i386 and arm64 (the latter under qemu-aarch64), the Windows
-# ones under Wine, the one linked to iODBC, and the native one again under
-# the sanitizers.
+# Linux ones of cmake/linux-targets.txt (under their emulators where this
+# machine cannot run them), the Windows ones under Wine, the one linked to
+# iODBC, the native one again under the sanitizers, and the fuzz target.
+#
+# It all runs in a clone of the tree as it is, uncommitted changes included,
+# where a clone may well live: on a path with a space and a non-ASCII letter,
+# in a folder that no other account can enter, under the umask 077
+# (build/anywhere/, kept between runs; tree.PassesAnywhere checks that the
+# suite ran so). The trees build side by side, then the suite tree, whose
+# tests run those of every other tree, beside the iODBC, sanitizer and fuzz
+# tests. Each step's output is in build/logs/, and shown when it fails; the
+# suite's goes to the terminal too.
+#
+#     sh tools/test.sh [--installed-packages FOLDER]
+#
+# --installed-packages, for a throwaway root alone (tools/test-debian.sh):
+# then each of the release's .deb files in FOLDER is installed in turn, and
+# the case table run against the installed program (the installed-* tests).
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
-cd "$top"
-sh tools/setup.sh test
+installed=""
+case ${1:-} in
+--installed-packages) installed=$(cd "$2" && pwd) ;;
+"") ;;
+*) echo "usage: sh tools/test.sh [--installed-packages FOLDER]" >&2; exit 2 ;;
+esac
+sh "$top/tools/setup.sh" test
 jobs=$(nproc)
 
-# Every build first: the suite tree's tests run the others too.
-for preset in win32 win64 iodbc linux-i686 linux-arm64; do
-    cmake --preset $preset >/dev/null
-    cmake --build --preset $preset -j "$jobs"
+umask 077
+place=$top/build/anywhere
+tree="$place/sp ace é/pelquin"
+logs=$top/build/logs
+mkdir -p "$logs" "$(dirname "$tree")"
+chmod 0700 "$place" "$(dirname "$tree")"
+rm -rf "$place/source.git"
+sh "$top/tests/release/tree_state.sh" "$top" "$place/source.git"
+if [ -d "$tree/.git" ]; then
+    # The clone of the last run, and its build trees, brought to this state.
+    git -C "$tree" fetch -q "$place/source.git" state
+    git -C "$tree" checkout -q -f FETCH_HEAD
+    git -C "$tree" clean -q -f -d
+else
+    git clone -q -b state "$place/source.git" "$tree"
+fi
+cd "$tree"
+# The release that release.Reproducible builds first is kept for
+# tools/test-debian.sh, which installs its packages.
+export PELQUIN_KEEP_RELEASE="$top/build/tested-release"
+
+# step NAME COMMAND...: runs the command, its output in NAME's log, which it
+# shows when the command fails.
+step() {
+    name=$1
+    shift
+    if "$@" >"$logs/$name.log" 2>&1; then
+        echo "test.sh: $name: done"
+    else
+        echo "test.sh: $name failed; its log, $logs/$name.log:"
+        cat "$logs/$name.log"
+        return 1
+    fi
+}
+# settle PID...: waits for each, and stops when one failed.
+settle() {
+    failed=0
+    for pid in "$@"; do wait "$pid" || failed=1; done
+    [ $failed = 0 ] || exit 1
+}
+tree() {
+    cmake --preset "$1" && cmake --build --preset "$1" -j "$jobs"
+}
+
+# Every tree first, side by side: the suite tree's tests run the others too.
+built=""
+for preset in win32 win64 iodbc $(sh tools/targets.sh --cross tree) asan fuzz; do
+    step "build-$preset" tree "$preset" &
+    built="$built $!"
 done
-cmake --preset suite >/dev/null
-cmake --build --preset suite -j "$jobs"
-ctest --preset suite -j "$jobs"
-ctest --preset iodbc -j "$jobs"
+# shellcheck disable=SC2086 # process numbers
+settle $built
+step build-suite tree suite
 
-cmake --preset asan >/dev/null
-cmake --build --preset asan -j "$jobs"
-ctest --preset asan -j "$jobs"
-
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$jobs"
-ctest --preset fuzz
+others=""
+for preset in iodbc asan; do
+    step "test-$preset" ctest --preset "$preset" -j "$jobs" &
+    others="$others $!"
+done
+step test-fuzz ctest --preset fuzz &
+others="$others $!"
+status=0
+echo "test.sh: the suite, in $tree:"
+ctest --preset suite -j "$jobs" 2>&1 | tee "$logs/test-suite.log" || status=1
+grep -q '^100% tests passed' "$logs/test-suite.log" || status=1
+# shellcheck disable=SC2086
+settle $others
+[ $status = 0 ] || { echo "test.sh: the suite failed"; exit 1; }
+if [ -n "$installed" ]; then
+    step build-installed sh -c 'cmake --preset suite -DPELQUIN_INSTALLED_PACKAGES="$1" &&
+        cmake --build --preset suite -j "$2"' sh "$installed" "$jobs"
+    ctest --preset suite -R '^installed-' -j "$jobs"
+fi
+echo "test.sh: every test passed"

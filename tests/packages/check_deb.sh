@@ -61,8 +61,10 @@ EOF
 [ "$entries" = "$expected" ] || fail "unexpected entries:" "$entries"
 
 dpkg-deb -x "$deb" "$work/root"
-sh "$(dirname "$0")/check_unpacked.sh" "$work/root" "$source" "$class" "$machine" || exit 1
+sh "$(dirname "$0")/check_unpacked.sh" "$work/root" "$source" "$class" "$machine" \
+    "$(sed -n 's/^program=//p' "$build/tree.facts")" || exit 1
 program=$work/root/usr/bin/pelquin
+sh "$(dirname "$0")/check_label.sh" "$program" deb "$arch" || exit 1
 docs=$work/root/usr/share/doc/pelquin
 # The manual page's examples run on the installed example configuration:
 # every file its examples point the driver managers at is in the package.
@@ -88,9 +90,7 @@ expected=$(printf 'notes\nreports\ninventory\nledger')
 # it could not run it reports and skips.
 command -v lintian >/dev/null || fail "lintian not found"
 status=0
-notes=info
-[ -z "${PELQUIN_UNHARDENED:-}" ] || notes=""
-report=$(TMPDIR=$work lintian -I --fail-on "error,warning${notes:+,$notes}" "$deb" 2>&1) || status=$?
+report=$(TMPDIR=$work lintian -I --fail-on error,warning,info "$deb" 2>&1) || status=$?
 [ -z "$report" ] || echo "$report"
 case $status in
 0) ;;

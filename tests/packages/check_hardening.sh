@@ -3,11 +3,15 @@
 # its own programs with: position-independent, every relocation done at
 # start and then read-only (BIND_NOW, GNU_RELRO), a stack protector, the
 # fortified libc calls, the processor's control-flow marks (x86's endbr,
-# Arm's pointer authentication and branch targets), and no .comment or
-# .note section left by the compilers.
-# Usage: check_hardening.sh PROGRAM
+# arm64's pointer authentication), and no .comment or .note section left by
+# the compilers.
+# With the build's unstripped program, UNSTRIPPED, also that the stack
+# protector is as strong as Debian's: -fstack-protector-strong guards main,
+# whose options are a local that it hands on, which the weaker
+# -fstack-protector leaves bare.
+# Usage: check_hardening.sh PROGRAM [UNSTRIPPED]
 set -eu
-program=$1
+program=$1 unstripped=${2:-}
 status=0
 fail() {
     echo "$@"
@@ -22,7 +26,10 @@ echo "$dynamic" | grep -q '(FLAGS).*BIND_NOW' || fail "no BIND_NOW (-z now)"
 readelf -lW "$program" | grep -q '^ *GNU_RELRO ' || fail "no GNU_RELRO segment (-z relro)"
 
 # The libc calls it makes: fortified ones and no unfortified printf family.
-calls=$(readelf --dyn-syms -W "$program" | awk '$7 == "UND" { sub(/@.*/, "", $8); print $8 }')
+# The name follows the section index, UND for an import; ppc64el's symbols
+# carry a field more before it ("[<localentry>: 8]").
+calls=$(readelf --dyn-syms -W "$program" |
+    awk '{ for (i = 7; i < NF; i++) if ($i == "UND") { sub(/@.*/, "", $(i + 1)); print $(i + 1) } }')
 echo "$calls" | grep -qx '__stack_chk_fail' || fail "no stack protector (__stack_chk_fail)"
 fortified=$(echo "$calls" | grep -x '__.*_chk' | grep -vx '__stack_chk_fail' || true)
 [ -n "$fortified" ] || fail "no fortified call (__printf_chk and the like)"
@@ -35,15 +42,40 @@ for section in .comment .note; do
     echo "$sections" | grep -qxF "$section" && fail "a $section section, which a Debian strip removes"
 done
 
-case $machine in
-*X86-64) objdump=objdump mark=endbr64 ;;
-"Intel 80386") objdump=objdump mark=endbr32 ;;
-AArch64) objdump=aarch64-linux-gnu-objdump mark=paciasp ;;
-*) fail "no control-flow mark known for $machine" ;;
-esac
-if [ -n "${mark:-}" ]; then
-    marks=$("$objdump" -d "$program" | grep -c "[[:space:]]$mark\$" || true)
+# The control-flow mark of the machine's row of the targets' table, looked
+# for with that row's binutils; armhf and ppc64el have none that Debian
+# builds with.
+row=$(sh "$(dirname "$0")/../../tools/targets.sh" elf_machine gnu cf_mark | grep "^$machine	" || true)
+gnu=$(echo "$row" | cut -f 2) mark=$(echo "$row" | cut -f 3)
+if [ -z "$row" ]; then
+    fail "no row of cmake/linux-targets.txt for the machine $machine"
+elif [ "$mark" = - ]; then
+    marked="no control-flow mark on $machine"
+else
+    marks=$("$gnu-objdump" -d "$program" | grep -c "[[:space:]]$mark\$" || true)
     [ "$marks" -ge 3 ] || fail "$marks $mark instructions: not built with the control-flow protection"
+    marked="$marks $mark"
 fi
-[ $status = 1 ] || echo "hardened: PIE, BIND_NOW, GNU_RELRO, stack protector, $(echo $fortified), ${marks:-0} $mark"
+# Where the C library's start files carry control-flow properties (x86's
+# IBT and SHSTK, arm64's BTI and PAC), a program built with the protection
+# throughout carries each of them: the linker keeps a property only when
+# every object has it.
+features() {
+    readelf -nW "$1" 2>/dev/null | sed -n 's/^ *Properties: .*\(x86\|AArch64\) feature: *//p' |
+        tr ',' '\n' | tr -d ' '
+}
+if [ -n "$row" ]; then
+    start=$("$gnu-gcc" -print-file-name=Scrt1.o)
+    for feature in $(features "$start"); do
+        features "$program" | grep -qx "$feature" ||
+            fail "no $feature property, which the start files ($start) carry"
+        marked="$marked, $feature"
+    done
+fi
+if [ -n "$unstripped" ] && [ -n "$row" ]; then
+    "$gnu-objdump" -d --disassemble=main "$unstripped" | grep -q '__stack_chk_fail' ||
+        fail "main has no stack canary: a stack protector weaker than -fstack-protector-strong"
+    marked="$marked, main guarded"
+fi
+[ $status = 1 ] || echo "hardened: PIE, BIND_NOW, GNU_RELRO, stack protector, $(echo $fortified), $marked"
 exit $status

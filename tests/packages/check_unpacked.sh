@@ -2,9 +2,10 @@
 # What a Debian package and an RPM hold alike, checked where one is unpacked:
 # the documents as the tree has them, and the program's ELF class, machine
 # and hardening.
-# Usage: check_unpacked.sh ROOT SOURCE ELF_CLASS ELF_MACHINE
+# UNSTRIPPED is the build's program before the package stripped it.
+# Usage: check_unpacked.sh ROOT SOURCE ELF_CLASS ELF_MACHINE UNSTRIPPED
 set -eu
-root=$1 source=$2 class=$3 machine=$4
+root=$1 source=$2 class=$3 machine=$4 unstripped=$5
 fail() {
     echo "$@"
     exit 1
@@ -18,9 +19,4 @@ program=$root/usr/bin/pelquin
 header=$(readelf -h "$program")
 echo "$header" | grep -q "Class: *$class\$" || fail "not $class:" "$header"
 echo "$header" | grep -q "Machine: *$machine\$" || fail "not $machine:" "$header"
-# PELQUIN_UNHARDENED, when set, says why the tree's program is not hardened.
-if [ -n "${PELQUIN_UNHARDENED:-}" ]; then
-    echo "hardening not checked: $PELQUIN_UNHARDENED"
-else
-    sh "$(dirname "$0")/check_hardening.sh" "$program" || fail "the program is not hardened"
-fi
+sh "$(dirname "$0")/check_hardening.sh" "$program" "$unstripped" || fail "the program is not hardened"

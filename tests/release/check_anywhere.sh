@@ -1,41 +1,41 @@
 #!/bin/sh
-# Builds and tests a copy of the tree as it is, committed or not, where a
-# clone may well live: in a folder that no other account can enter, on a
-# path with a space and a non-ASCII letter, under the umask 077, so that no
-# file of it is readable by another account. There the native tree (without
-# the Windows tests) and the iODBC tree build and run their tests.
-#   check_anywhere.sh SOURCE_DIR [JOBS]
+# Passes when the suite runs where a clone may well live, as tools/test.sh
+# runs it: the source tree on a path with a space and a letter beyond ASCII,
+# inside a folder that no other account can enter, its files made under the
+# umask 077, readable by their owner alone, and every other tree's facts
+# naming its files by that whole path. Every test of such a run has read
+# its paths (the trees' facts, the Wine prefixes, the packages, the
+# release) from such a place.
+#   check_anywhere.sh SOURCE_DIR
 set -eu
-src=$(cd "$1" && pwd -P)
-jobs=${2:-$(nproc)}
-umask 077
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-tree="$work/sp ace/dé/pelquin"
-mkdir -p "$(dirname "$tree")"
-chmod 0700 "$work" "$work/sp ace" "$work/sp ace/dé"
-
-# The tree as it would be once committed, cloned there: the clone's files
-# get the modes that this umask gives them.
-sh "$(dirname "$0")/tree_state.sh" "$src" "$work/source.git"
-git clone -q -b state "$work/source.git" "$tree"
-cd "$tree"
-
-run() {
-    echo "+ $*"
-    "$@"
-}
-echo "in $tree, umask $(umask):"
-run cmake --preset iodbc
-run cmake --build --preset iodbc -j "$jobs"
-run cmake --preset native
-run cmake --build --preset native -j "$jobs"
-# Both test runs, whatever the first gives.
-status=0
-run ctest --preset native -j "$jobs" || status=1
-run ctest --preset iodbc -j "$jobs" || status=1
-if [ $status -ne 0 ]; then
-    echo "tests failed in $tree"
+src=$1
+fail() {
+    echo "$@"
+    echo "the suite did not run where a clone may live; sh tools/test.sh runs it there"
     exit 1
-fi
-echo "the native and the iODBC tests pass in $tree"
+}
+case $src in
+*" "*) ;;
+*) fail "no space in the source tree's path: $src" ;;
+esac
+printf '%s' "$src" | LC_ALL=C grep -q '[^ -~]' || fail "no letter beyond ASCII in the source tree's path: $src"
+closed=""
+dir=$src
+while [ "$dir" != / ] && [ -z "$closed" ]; do
+    case $(stat -c %a "$dir") in *00) closed=$dir ;; esac
+    dir=$(dirname "$dir")
+done
+[ -n "$closed" ] || fail "no folder on the way to $src is closed to other accounts"
+mode=$(stat -c %a "$src/CMakeLists.txt")
+[ "$mode" = 600 ] || fail "the tree's files were not made under the umask 077: CMakeLists.txt has mode $mode"
+trees=0
+for facts in "$src"/build/*/tree.facts; do
+    [ -f "$facts" ] || continue
+    program=$(sed -n 's/^program=//p' "$facts")
+    case $program in
+    "$src"/build/*) trees=$((trees + 1)) ;;
+    *) fail "$facts names its program as \"$program\", not by the tree's path" ;;
+    esac
+done
+[ $trees -gt 1 ] || fail "no other tree's facts under $src/build"
+echo "the suite runs in $src (closed from $closed), under the umask 077, with $trees trees"

@@ -36,21 +36,23 @@ import zipfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOP = os.path.dirname(os.path.dirname(HERE))
 
-# Package architectures, as Debian and RPM name them, and the ELF class and
-# machine of a program built for each.
-DEB_ARCH = {"amd64": "x86_64", "i386": "i686", "arm64": "aarch64"}
-ELF = {"amd64": (2, 62, "x86-64"), "i386": (1, 3, "80386"), "arm64": (2, 183, "AArch64")}
+sys.path.insert(0, os.path.join(TOP, "tools"))
+import targets  # noqa: E402
+
+# The Linux builds' package labels, as Debian and RPM name them, by the
+# targets' table.
+DEB_ARCH = {row["deb"]: row["rpm"] for row in targets.rows()}
+NATIVE_ARCH = next(row["deb"] for row in targets.rows() if row["tree"] == "native")
 PE = {32: (0x14C, "i386"), 64: (0x8664, "AMD64")}
 
 
-def expected(version, arch, from_tarball):
-    """The artifacts this release makes, on a build machine of the Debian
-    architecture arch: the packages of every Linux architecture, the Windows
-    zip and installers, the build record and the sums."""
+def expected(version, from_tarball):
+    """The artifacts this release makes: the packages of every Linux tree,
+    the Windows zip and installers, the build record and the sums."""
     names = [f"pelquin-{version}-windows.zip", f"pelquin-{version}-x64.msi",
              f"pelquin-{version}-x86.msi", f"pelquin-{version}.buildinfo", "SHA256SUMS"]
-    for deb_arch in (arch, "i386", "arm64"):
-        names += [f"pelquin_{version}_{deb_arch}.deb", f"pelquin-{version}-1.{DEB_ARCH[deb_arch]}.rpm"]
+    for deb_arch, rpm_arch in DEB_ARCH.items():
+        names += [f"pelquin_{version}_{deb_arch}.deb", f"pelquin-{version}-1.{rpm_arch}.rpm"]
     if not from_tarball:
         names.append(f"pelquin-{version}.tar.gz")
     return sorted(names)
@@ -174,14 +176,19 @@ def check_gzip_header(what, data, level9=True):
     check(not level9 or xfl == 2, f"{what} is not compressed at level 9")
 
 
-def check_elf(what, data, arch):
-    wanted_class, wanted_machine, name = ELF[arch]
-    check(data[:4] == b"\x7fELF", f"{what} is not an ELF program")
-    order = "little" if data[5] == 1 else "big"
-    machine = int.from_bytes(data[18:20], order)
-    check(data[4] == wanted_class and machine == wanted_machine,
-          f"{what} is ELF class {data[4]} machine {machine}, not {name}")
-    return name
+def check_label(what, program, kind, label):
+    """The package's label fits its program, as the packaging tools tell it
+    (tests/packages/check_label.sh); returns the program's ELF machine."""
+    check(program[:4] == b"\x7fELF", f"{what} is not an ELF program")
+    with tempfile.NamedTemporaryFile(prefix="pelquin-") as copy:
+        copy.write(program)
+        copy.flush()
+        result = subprocess.run(
+            ["sh", os.path.join(os.path.dirname(HERE), "packages", "check_label.sh"),
+             copy.name, kind, label], capture_output=True)
+        check(result.returncode == 0, f"{what}: {result.stdout.decode(errors='replace').strip()}")
+        header = run("readelf", "-h", copy.name).decode()
+    return re.search(r"^ *Machine: *(.*)$", header, re.M).group(1)
 
 
 def check_pe(what, data, bits):
@@ -231,11 +238,12 @@ def check_hardened(what, program):
           f"{what}: not hardened: {result.stdout.decode(errors='replace').strip()}")
 
 
-def check_package_files(what, files, arch, forbidden):
-    """files: path -> bytes of the installed files of a .deb or .rpm."""
+def check_package_files(what, files, kind, label, forbidden):
+    """files: path -> bytes of the installed files of a .deb or .rpm
+    labelled label."""
     program = files.get("usr/bin/pelquin")
     check(program is not None, f"{what} holds no usr/bin/pelquin")
-    name = check_elf(f"{what}: usr/bin/pelquin", program, arch)
+    name = check_label(f"{what}: usr/bin/pelquin", program, kind, label)
     check_hardened(f"{what}: usr/bin/pelquin", program)
     no_forbidden(f"{what}: usr/bin/pelquin", program, forbidden)
     check("usr/share/man/man1/pelquin.1.gz" in files, f"{what} holds no manual page")
@@ -271,7 +279,7 @@ def check_deb(path, arch, epoch, forbidden):
     check(times == {epoch}, f"{what}: its files are dated {sorted(times)}, not SOURCE_DATE_EPOCH {epoch}")
     files = {m.name[2:] if m.name.startswith("./") else m.name: data.extractfile(m).read()
              for m in data.getmembers() if m.isfile()}
-    return f"Architecture {arch}, usr/bin/pelquin {check_package_files(what, files, arch, forbidden)}"
+    return f"Architecture {arch}, usr/bin/pelquin {check_package_files(what, files, 'deb', arch, forbidden)}"
 
 
 def cpio_files(data):
@@ -293,7 +301,6 @@ def cpio_files(data):
 
 def check_rpm(path, rpm_arch, epoch, forbidden):
     what = os.path.basename(path)
-    arch = {v: k for k, v in DEB_ARCH.items()}[rpm_arch]
     header = run("rpm", "-qp", "--qf", "%{NAME} %{ARCH} %{BUILDTIME}", path).decode()
     check(header == f"pelquin {rpm_arch} {epoch}", f"{what}: the header says {header!r}, "
           f"not pelquin {rpm_arch} {epoch} (SOURCE_DATE_EPOCH)")
@@ -306,7 +313,7 @@ def check_rpm(path, rpm_arch, epoch, forbidden):
         entries.append((fields[0], kind, mode & 0o7777, fields[5], fields[6]))
     check_modes(what, entries)
     files = cpio_files(run("rpm2cpio", path))
-    return f"Arch {rpm_arch}, usr/bin/pelquin {check_package_files(what, files, arch, forbidden)}"
+    return f"Arch {rpm_arch}, usr/bin/pelquin {check_package_files(what, files, 'rpm', rpm_arch, forbidden)}"
 
 
 def check_crlf(what, data):
@@ -515,9 +522,10 @@ def main():
         record_name = f"pelquin-{version}.buildinfo"
         check(record_name in artifacts, f"no {record_name}")
         record = read_record(os.path.join(dist, record_name), forbidden)
-        check(record.get("Build-Architecture") in ELF,
-              f"the build record names no known architecture: {record.get('Build-Architecture')}")
-        wanted = expected(version, record["Build-Architecture"], from_tarball)
+        check(record.get("Build-Architecture") == NATIVE_ARCH,
+              f"the build record names the build architecture {record.get('Build-Architecture')}, "
+              f"not {NATIVE_ARCH}, the native tree's of cmake/linux-targets.txt")
+        wanted = expected(version, from_tarball)
         check(artifacts == wanted, f"the release holds {artifacts}, not {wanted}")
         check_sums(dist, artifacts)
         print(f"SHA256SUMS: covers the {len(artifacts) - 1} other artifacts, and each matches")
@@ -537,7 +545,7 @@ def main():
             path = os.path.join(dist, name)
             if name.endswith(".deb"):
                 arch = re.fullmatch(rf"pelquin_{re.escape(version)}_([a-z0-9]+)\.deb", name)
-                check(arch and arch.group(1) in ELF, f"{name}: no package name of ours")
+                check(arch and arch.group(1) in DEB_ARCH, f"{name}: no package name of ours")
                 print(f"{name}: {check_deb(path, arch.group(1), epoch, forbidden)}")
             elif name.endswith(".rpm"):
                 arch = re.fullmatch(rf"pelquin-{re.escape(version)}-1\.([a-z0-9_]+)\.rpm", name)

@@ -118,28 +118,32 @@ leaks=(PATH="$shadow:$PATH" CC=clang CXX=clang++ RC=false CFLAGS=-O0 CXXFLAGS="-
     sh -c 'git clone -q "$1" "$2" -b state && cd "$2" && eval "$3"' \
     sh "$work/source.bundle" "$two" "$release" >"$work/second.log" 2>&1) &
 second=$!
+# The source tarball, as release.sh makes it, for the third and fourth
+# builds, which need not wait for the first: its unpacked files, where there
+# is no git, on a path with a space, built under yet another time zone,
+# locale and umask; and their state released from git, with
+# SOURCE_DATE_EPOCH handed in.
+tarball=$work/pelquin-$version.tar.gz
+git -C "$work/source.git" -c tar.umask=0022 archive --format=tar --prefix="pelquin-$version/" state |
+    gzip -9 -n >"$tarball"
+mkdir "$work/tar ball"
+tar -xzf "$tarball" -C "$work/tar ball"
+tarball_tree="$work/tar ball/pelquin-$version"
+sh "$here/tree_state.sh" "$tarball_tree" "$work/tarball.git"
+git clone -q -b state "$work/tarball.git" "$work/four"
+given=$((commit_time + 86400 + 1))
+(umask 027 && env TZ=America/St_Johns LC_ALL=C sh -c 'cd "$1" && eval "$2"' sh "$tarball_tree" \
+    "$release" >"$work/tarball.log" 2>&1) &
+third=$!
+(cd "$work/four" && SOURCE_DATE_EPOCH=$given sh tools/release.sh >"$work/four.log" 2>&1) &
+fourth=$!
 status=0
 wait $first || { echo "the first build failed:"; cat "$work/one.log"; status=1; }
-if [ $status -eq 0 ]; then
-    # The source tarball, unpacked where there is no git, on a path with a
-    # space, built under yet another time zone, locale and umask; and its
-    # state released from git, with SOURCE_DATE_EPOCH handed in.
-    mkdir "$work/tar ball"
-    tar -xzf "$one/dist/pelquin-$version.tar.gz" -C "$work/tar ball"
-    tarball_tree="$work/tar ball/pelquin-$version"
-    sh "$here/tree_state.sh" "$tarball_tree" "$work/tarball.git"
-    git clone -q -b state "$work/tarball.git" "$work/four"
-    given=$((commit_time + 86400 + 1))
-    (umask 027 && env TZ=America/St_Johns LC_ALL=C sh -c 'cd "$1" && eval "$2"' sh "$tarball_tree" \
-        "$release" >"$work/tarball.log" 2>&1) &
-    third=$!
-    (cd "$work/four" && SOURCE_DATE_EPOCH=$given sh tools/release.sh >"$work/four.log" 2>&1) ||
-        { echo "the release of the tarball's state failed:"; cat "$work/four.log"; status=1; }
-    wait $third || { echo "the build from the tarball failed:"; cat "$work/tarball.log"; status=1; }
-    sh "$here/../windows/check_manifest_rebuild.sh" "$tarball_tree" || status=1
-fi
 wait $second || { echo "the second build failed:"; cat "$work/second.log"; status=1; }
+wait $third || { echo "the build from the tarball failed:"; cat "$work/tarball.log"; status=1; }
+wait $fourth || { echo "the release of the tarball's state failed:"; cat "$work/four.log"; status=1; }
 [ $status -eq 0 ] || exit 1
+sh "$here/../windows/check_manifest_rebuild.sh" "$tarball_tree" || exit 1
 for log in one second tarball four; do
     echo "$log build: $(head -n 1 "$work/$log.log")"
 done
@@ -150,19 +154,29 @@ d=$work/four/dist
 # and its build record against the build that made it; the tarball's by
 # the tarball's own check, which knows the commit it is of.
 forbidden=("$one" "$two" "$tarball_tree" "$work" pelquin-second-host)
-python3 "$here/check_release.py" --trees "$one/build/release/source/build/release" "$a" \
-    "${forbidden[@]}" || status=1
-python3 "$here/check_release.py" --trees "$two/build/release/source/build/release" "$b" \
-    "${forbidden[@]}" || status=1
-python3 "$tarball_tree/tests/release/check_release.py" --from-tarball --trees "$tarball_tree/build/release" \
-    "$c" "${forbidden[@]}" || status=1
-python3 "$here/check_release.py" --epoch-given --trees "$work/four/build/release/source/build/release" \
-    "$d" "${forbidden[@]}" || status=1
-grep -qx "Source-Date-Epoch: $given" "$d/pelquin-$version.buildinfo" ||
-    { echo "the release handed SOURCE_DATE_EPOCH $given does not record it"; status=1; }
+# Side by side, each with a log of its own.
+checks=()
+checked() {
+    "$@" >"$work/check-${#checks[@]}.log" 2>&1 &
+    checks+=($!)
+}
+checked python3 "$here/check_release.py" --trees "$one/build/release/source/build/release" "$a" \
+    "${forbidden[@]}"
+checked python3 "$here/check_release.py" --trees "$two/build/release/source/build/release" "$b" \
+    "${forbidden[@]}"
+checked python3 "$tarball_tree/tests/release/check_release.py" --from-tarball --trees "$tarball_tree/build/release" \
+    "$c" "${forbidden[@]}"
+checked python3 "$here/check_release.py" --epoch-given --trees "$work/four/build/release/source/build/release" \
+    "$d" "${forbidden[@]}"
 # The documents, as the first release ships them, name only what it makes,
 # each holding what they say.
-python3 "$here/../docs/check_document_names.py" "$a" || status=1
+checked python3 "$here/../docs/check_document_names.py" "$a"
+for index in "${!checks[@]}"; do
+    wait "${checks[$index]}" || status=1
+    cat "$work/check-$index.log"
+done
+grep -qx "Source-Date-Epoch: $given" "$d/pelquin-$version.buildinfo" ||
+    { echo "the release handed SOURCE_DATE_EPOCH $given does not record it"; status=1; }
 
 # same A B: says whether the artifact A is the same bytes as B, and where not,
 # where they differ.
@@ -191,6 +205,7 @@ same() {
     cmp -l "$1" "$2" | head -20 || true
     return 1
 }
+same "$tarball" "$a/pelquin-$version.tar.gz" || status=1
 [ "$(ls "$a")" = "$(ls "$b")" ] || { echo "the two builds made different artifacts"; status=1; }
 for artifact in $(ls "$a"); do
     same "$a/$artifact" "$b/$artifact" || status=1
@@ -232,5 +247,14 @@ echo "first build:"; cat "$a/SHA256SUMS"
 echo "second build:"; cat "$b/SHA256SUMS"
 echo "build from the tarball:"; cat "$c/SHA256SUMS"
 echo "the tarball's state, SOURCE_DATE_EPOCH $given:"; cat "$d/SHA256SUMS"
-[ $status -eq 0 ] && echo "the builds are the same bytes, and each release is as it must be"
-exit $status
+[ $status -eq 0 ] || exit 1
+echo "the builds are the same bytes, and each release is as it must be"
+# The first release, kept where tools/test.sh asks, for tools/test-debian.sh
+# to install the packages of this state rather than build them again.
+if [ -n "${PELQUIN_KEEP_RELEASE:-}" ]; then
+    rm -rf "$PELQUIN_KEEP_RELEASE"
+    mkdir -p "$PELQUIN_KEEP_RELEASE"
+    cp -p "$a"/* "$PELQUIN_KEEP_RELEASE/"
+    git -C "$work/source.git" rev-parse "state^{tree}" >"$PELQUIN_KEEP_RELEASE/tree"
+    echo "the first release kept in $PELQUIN_KEEP_RELEASE"
+fi

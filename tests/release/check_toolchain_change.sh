@@ -14,13 +14,13 @@ git clone -q -b state "$work/source.git" "$copy"
 cd "$copy"
 cmake --preset linux-i686 -DBUILD_TESTING=OFF >"$work/configure.log" 2>&1 ||
     { cat "$work/configure.log"; exit 1; }
-sed 's/^set(PELQUIN_LINUX_PROCESSOR i686)$/set(PELQUIN_LINUX_PROCESSOR x86_64)/' \
+sed 's/^set(PELQUIN_LINUX_TREE linux-i686)$/set(PELQUIN_LINUX_TREE linux-arm64)/' \
     cmake/linux-i686.cmake >"$work/toolchain" && cat "$work/toolchain" >cmake/linux-i686.cmake
-grep -q 'PROCESSOR x86_64' cmake/linux-i686.cmake || { echo "the toolchain file was not changed"; exit 1; }
+grep -q 'TREE linux-arm64' cmake/linux-i686.cmake || { echo "the toolchain file was not changed"; exit 1; }
 if cmake --build --preset linux-i686 --target pelquin >"$work/build.log" 2>&1; then
     echo "the toolchain file names another processor, and the tree built as before"
     exit 1
 fi
-grep -qF "now names the processor x86_64" "$work/build.log" ||
+grep -qF "now names the processor aarch64" "$work/build.log" ||
     { echo "the build failed, but not for the changed toolchain file:"; cat "$work/build.log"; exit 1; }
 echo "the changed toolchain file stopped the tree's build, as it should"
