@@ -1,6 +1,7 @@
 # The Linux builds' table, cmake/linux-targets.txt, for CMake.
 # pelquin_linux_targets(VAR): VAR is the list of the trees, in the table's
-# order. pelquin_linux_target(FIELD VALUE PREFIX): the row whose FIELD is
+# order, less those missing on this Debian release (field missing_on).
+# pelquin_linux_target(FIELD VALUE PREFIX): the row whose FIELD is
 # VALUE, as PREFIX_<field> for each of its fields ("-" as empty); PREFIX_tree
 # is empty when there is no such row.
 set(PELQUIN_TARGETS_TABLE ${CMAKE_CURRENT_LIST_DIR}/linux-targets.txt)
@@ -12,11 +13,23 @@ endfunction()
 
 function(pelquin_linux_targets var)
   pelquin_linux_table_rows(rows)
-  list(POP_FRONT rows)
+  list(POP_FRONT rows header)
+  string(REPLACE "\t" ";" names "${header}")
+  list(FIND names missing_on column)
+  set(release "")
+  if(EXISTS /etc/os-release)
+    file(STRINGS /etc/os-release release REGEX "^VERSION_CODENAME=")
+    string(REGEX REPLACE "^VERSION_CODENAME=\"?([^\"]*)\"?$" "\\1" release "${release}")
+  endif()
   set(trees "")
   foreach(row IN LISTS rows)
-    string(REGEX MATCH "^[^\t]*" tree "${row}")
-    list(APPEND trees ${tree})
+    string(REPLACE "\t" ";" fields "${row}")
+    list(GET fields 0 tree)
+    list(GET fields ${column} missing_on)
+    string(REPLACE "," ";" missing_on "${missing_on}")
+    if(NOT release IN_LIST missing_on)
+      list(APPEND trees ${tree})
+    endif()
   endforeach()
   set(${var} "${trees}" PARENT_SCOPE)
 endfunction()

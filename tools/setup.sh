@@ -82,11 +82,14 @@ if [ "$(id -u)" -ne 0 ]; then
     echo "pelquin needs these packages:$missing" >&2
     echo "Install them as root, then run this again:" >&2
     for arch in $foreign; do echo "  dpkg --add-architecture $arch" >&2; done
-    echo "  apt-get update && apt-get install -y$missing" >&2
+    echo "  apt-get update && apt-get install -y --no-install-recommends$missing" >&2
     exit 1
 fi
 for arch in $foreign; do dpkg --add-architecture $arch; done
 [ -z "$foreign" ] || updated=0
 update
+# What is named alone, as in a container whose apt takes no recommended
+# packages: a package that the tools need only as another's recommendation
+# must be named here too, and a fresh root (tools/test-debian.sh) shows it.
 # shellcheck disable=SC2086
-apt-get install -y -q -o DPkg::Lock::Timeout=600 $missing
+apt-get install -y -q --no-install-recommends -o DPkg::Lock::Timeout=600 $missing

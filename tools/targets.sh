@@ -3,7 +3,8 @@
 # fields named, separated by tabs, in the table's order.
 #   targets.sh [--tree TREE | --cross] FIELD...
 # --tree: that tree's row alone, which must be there; --cross: every row but
-# the native tree's. An unknown field or tree is an error.
+# the native tree's. Rows missing on this Debian release (field missing_on)
+# are left out, but for --tree. An unknown field or tree is an error.
 set -eu
 table=$(dirname "$0")/../cmake/linux-targets.txt
 select=""
@@ -15,7 +16,8 @@ if [ $# -eq 0 ]; then
     echo "usage: targets.sh [--tree TREE | --cross] FIELD..." >&2
     exit 2
 fi
-awk -F '\t' -v select="$select" -v wanted="$*" '
+release=$(sed -n 's/^VERSION_CODENAME=//p' /etc/os-release 2>/dev/null || true)
+awk -F '\t' -v select="$select" -v wanted="$*" -v release="$release" '
     function fail(why) { print "targets.sh: " FILENAME ":" FNR ": " why > "/dev/stderr"; failed = 1; exit 2 }
     /^#/ || /^$/ { next }
     !columns {
@@ -28,7 +30,8 @@ awk -F '\t' -v select="$select" -v wanted="$*" '
     }
     NF != columns { fail(NF " fields, not " columns) }
     select == "--cross" && $1 == "native" { next }
-    select != "" && select != "--cross" && $1 != select { next }
+    select !~ /^(--cross)?$/ && $1 != select { next }
+    select ~ /^(--cross)?$/ && index("," $(index_of["missing_on"]) ",", "," release ",") { next }
     {
         found = 1
         line = ""

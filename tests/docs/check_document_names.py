@@ -33,6 +33,10 @@ import sys
 import tarfile
 import zipfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(
+    os.path.abspath(__file__)))), "tools"))
+import targets  # noqa: E402
+
 RELEASE_FILE = re.compile(
     r"(?<![\w.-])(pelquin(?:[\w.+-]|\{[\w.+,-]*\})*?\.(?:deb|rpm|msi|zip|tar\.gz|buildinfo)"
     r"|SHA256SUMS)(?![\w])")
@@ -227,6 +231,13 @@ class Checker:
         self.tree = next((a.paths for n, a in artifacts.items() if n.endswith(".tar.gz")), set())
         self.held = set().union(*(a.paths for a in artifacts.values()))
         self.fields = next((a.paths for n, a in artifacts.items() if n.endswith(".buildinfo")), set())
+        # The packages of the Linux trees that cannot be built on this
+        # Debian release, whose release lacks them.
+        self.not_made_here = set()
+        for row in targets.rows(every=True):
+            if targets.missing_here(row):
+                self.not_made_here |= {f"pelquin_{version}_{row['deb']}.deb",
+                                       f"pelquin-{version}-1.{row['rpm']}.rpm"}
 
     def wrong(self, where, message):
         self.errors.append(f"{where}: {message}")
@@ -270,7 +281,7 @@ class Checker:
         for offset, names in self.release_files(text):
             self.names += len(names)
             for name in names:
-                if name not in self.artifacts:
+                if name not in self.artifacts and name not in self.not_made_here:
                     self.wrong(where(offset), f"names {name}, which the release does not make "
                                f"(it makes {', '.join(sorted(self.artifacts))})")
             subjects_at.append((offset, [n for n in names if n in self.artifacts]))
