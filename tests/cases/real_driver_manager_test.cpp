@@ -195,8 +195,8 @@ TEST_F(RealDriverManager, LetterCaseBeyondAsciiFollowsThePlatform) {
 // registry copies unixODBC's lists into it as it loads: every driver as
 // installed, every source as a key, and a value under ODBC Data Sources, which
 // lists it, only for a source whose Driver= is a registered driver's library,
-// letter for letter, a path or not; the value names that driver. There the
-// sources that name their driver are left out.
+// a path or not, apart from letter case (pathuser); the value names that
+// driver. There the sources that name their driver are left out.
 TEST_F(RealDriverManager, DriverGivenByItsLibrary) {
     const std::string path = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
     writeConfiguration(dir, {{{"SQLite3", "libsqlite3odbc.so"}, {"SQLite3 FullPath", path}},
@@ -204,7 +204,8 @@ TEST_F(RealDriverManager, DriverGivenByItsLibrary) {
                               {"pathsys", path},
                               {"bare", "libsqlite3odbc.so"},
                               {"unregistered", "/usr/lib/x86_64-linux-gnu/odbc/libsqliteodbc.so"}},
-                             {{"nameduser", "SQLite3"}, {"pathuser", path}}});
+                             {{"nameduser", "SQLite3"},
+                              {"pathuser", "/usr/lib/x86_64-linux-gnu/odbc/LIBSQLITE3ODBC.so"}}});
     ProcessResult result = runWithHostIni(dir.path, {});
     EXPECT_EQ(result.out, lineEnds(expected("nameduser\tSQLite3\nnamed\tSQLite3\n",
                                             "named\tSQLite3\nnameduser\tSQLite3\n",
