@@ -189,6 +189,32 @@ TEST_F(RealDriverManager, LetterCaseBeyondAsciiFollowsThePlatform) {
     EXPECT_EQ(result.exitCode, 0);
 }
 
+// A data source may give its driver by the driver's library. unixODBC and
+// iODBC report that as written, which is no installed driver's name, so they
+// list the sources that name their driver alone. Wine's odbc32 reading the
+// registry copies unixODBC's lists into it as it loads: every driver as
+// installed, every source as a key, and a value under ODBC Data Sources, which
+// lists it, only for a source whose Driver= is a registered driver's library,
+// a path or not, apart from letter case (pathuser); the value names that
+// driver. There the sources that name their driver are left out.
+TEST_F(RealDriverManager, DriverGivenByItsLibrary) {
+    const std::string path = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
+    writeConfiguration(dir, {{{"SQLite3", "libsqlite3odbc.so"}, {"SQLite3 FullPath", path}},
+                             {{"named", "SQLite3"},
+                              {"pathsys", path},
+                              {"bare", "libsqlite3odbc.so"},
+                              {"unregistered", "/usr/lib/x86_64-linux-gnu/odbc/libsqliteodbc.so"}},
+                             {{"nameduser", "SQLite3"},
+                              {"pathuser", "/usr/lib/x86_64-linux-gnu/odbc/LIBSQLITE3ODBC.so"}}});
+    ProcessResult result = runWithHostIni(dir.path, {});
+    EXPECT_EQ(result.out, lineEnds(expected("nameduser\tSQLite3\nnamed\tSQLite3\n",
+                                            "named\tSQLite3\nnameduser\tSQLite3\n",
+                                            "pathuser\tSQLite3 FullPath\nbare\tSQLite3\n"
+                                            "pathsys\tSQLite3 FullPath\n")));
+    EXPECT_EQ(result.err, titleNotice());
+    EXPECT_EQ(result.exitCode, 0);
+}
+
 // Who may read and write the two data source files, and what each driver
 // manager then reports: the default scope, -u and -s, brief. The tool runs as
 // nobody when the tests run as root, otherwise as the tests' own account;

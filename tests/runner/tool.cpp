@@ -271,6 +271,14 @@ struct RegistryTurn {
     int fd;
 };
 
+// Writes the ini files of a folder into the prefix's registry, leaving its
+// ODBC keys holding them alone; an empty folder empties them.
+ProcessResult writeRegistry(const std::string& iniFolder) {
+    ProcessRequest write;
+    write.argv = {"sh", target().iniRegistry, target().winePrefix, iniFolder};
+    return runProcess(write);
+}
+
 // The ini files written into the registry, and Wine's odbc32 run on it.
 // That odbc32 copies unixODBC's lists into the registry as it loads: pointed
 // at an empty folder, it has none to copy, and the registry alone counts.
@@ -281,20 +289,16 @@ ProcessResult runWithRegistry(const std::string& iniFolder, const std::vector<st
                                                             {"ODBCINI", empty.file("user.ini")},
                                                             {"WINEDLLOVERRIDES", "odbc32=b"}};
     RegistryTurn turn;
-    ProcessRequest write;
-    write.argv = {"sh", target().iniRegistry, target().winePrefix, iniFolder};
-    ProcessResult written = runProcess(write);
+    ProcessResult written = writeRegistry(iniFolder);
     if (written.exitCode != 0)
         return written;
     return runProgram(target().program, args, options, env);
 }
 
-} // namespace
-
-ProcessResult runWithIni(const std::string& iniFolder, const std::vector<std::string>& args,
-                         const RunOptions& options) {
-    if (odbc32ReadsRegistry())
-        return runWithRegistry(iniFolder, args, options);
+// The ini files handed to the driver manager that the tool loads, by its own
+// variables: for the Windows builds, the host's unixODBC under Wine's odbc32.
+ProcessResult runWithIniFiles(const std::string& iniFolder, const std::vector<std::string>& args,
+                              const RunOptions& options) {
     std::vector<std::pair<std::string, std::string>> env = {{"ODBCINI", iniFolder + "/user.ini"}};
     if (target().iodbc) {
         env.push_back({"ODBCINSTINI", iniFolder + "/odbcinst.ini"});
@@ -308,6 +312,27 @@ ProcessResult runWithIni(const std::string& iniFolder, const std::vector<std::st
     if (target().windows)
         env.push_back({"WINEDLLOVERRIDES", "odbc32=b"});
     return runProgram(target().program, args, options, env);
+}
+
+} // namespace
+
+ProcessResult runWithIni(const std::string& iniFolder, const std::vector<std::string>& args,
+                         const RunOptions& options) {
+    if (odbc32ReadsRegistry())
+        return runWithRegistry(iniFolder, args, options);
+    return runWithIniFiles(iniFolder, args, options);
+}
+
+ProcessResult runWithHostIni(const std::string& iniFolder, const std::vector<std::string>& args,
+                             const RunOptions& options) {
+    if (!odbc32ReadsRegistry())
+        return runWithIniFiles(iniFolder, args, options);
+    TempDir none;
+    RegistryTurn turn;
+    ProcessResult emptied = writeRegistry(none.path);
+    if (emptied.exitCode != 0)
+        return emptied;
+    return runWithIniFiles(iniFolder, args, options);
 }
 
 bool runsAsOtherAccount() { return geteuid() == 0; }

@@ -98,6 +98,13 @@ bool odbc32ReadsRegistry();
 ProcessResult runWithIni(const std::string& iniFolder, const std::vector<std::string>& args,
                          const RunOptions& options = {});
 
+// Runs the tool with the same ini files left to the host's driver manager
+// alone, even where Wine's odbc32 reads the registry: that one loads the
+// host's unixODBC too and copies its lists into the registry as it loads, so
+// there the prefix's ODBC keys are emptied first and hold only its copies.
+ProcessResult runWithHostIni(const std::string& iniFolder, const std::vector<std::string>& args,
+                             const RunOptions& options = {});
+
 // Runs the tool with nothing set up but the options' environment.
 ProcessResult runTool(const std::vector<std::string>& args, const RunOptions& options = {});
 

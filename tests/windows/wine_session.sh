@@ -23,8 +23,10 @@ if [ "${1:-}" = --probe ]; then
 fi
 
 # One data source in ini files for unixODBC, another in the registry: the one
-# Wine's odbc32 lists tells which it reads. The prefix's ODBC keys are left
-# empty.
+# Wine's odbc32 lists tells which it reads. The ini files' source names its
+# driver: one that gave the driver's library instead would be copied into the
+# registry, and listed, by the odbc32 that reads it. The prefix's ODBC keys
+# are left empty.
 probe_odbc32() { # PROGRAM
     rm -f "$WINEPREFIX/odbc32-lists"
     probe=$(mktemp -d "${TMPDIR:-/tmp}/pelquin-probe-XXXXXX")
