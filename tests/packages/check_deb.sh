@@ -61,7 +61,8 @@ EOF
 [ "$entries" = "$expected" ] || fail "unexpected entries:" "$entries"
 
 dpkg-deb -x "$deb" "$work/root"
-sh "$(dirname "$0")/check_unpacked.sh" "$work/root" "$source" "$class" "$machine" || exit 1
+sh "$(dirname "$0")/check_unpacked.sh" "$work/root" "$source" "$class" "$machine" \
+    "$(dpkg-deb -f "$deb" Description)" || exit 1
 program=$work/root/usr/bin/pelquin
 docs=$work/root/usr/share/doc/pelquin
 # The manual page's examples run on the installed example configuration:

@@ -77,7 +77,8 @@ undocumented=$(rpm -qp --qf '[%{FILEFLAGS:fflags} %{FILEMODES:perms} %{FILENAMES
 mkdir "$work/root"
 (cd "$work/root" && rpm2cpio "$rpm" | cpio -idm --quiet)
 cmp "$work/root/usr/share/licenses/pelquin/LICENSE" "$source/LICENSE"
-sh "$(dirname "$0")/check_unpacked.sh" "$work/root" "$source" "$class" "$machine" || exit 1
+sh "$(dirname "$0")/check_unpacked.sh" "$work/root" "$source" "$class" "$machine" \
+    "$(rpm -qp --qf '%{DESCRIPTION}' "$rpm")" || exit 1
 program=$work/root/usr/bin/pelquin
 docs=$work/root/usr/share/doc/pelquin
 # The manual page's examples run on the installed example configuration.

@@ -1,14 +1,24 @@
 #!/bin/sh
 # What a Debian package and an RPM hold alike, checked where one is unpacked:
-# the documents as the tree has them, and the program's ELF class, machine
-# and hardening.
-# Usage: check_unpacked.sh ROOT SOURCE ELF_CLASS ELF_MACHINE
+# the description, the documents as the tree has them, and the program's ELF
+# class, machine and hardening.
+# Usage: check_unpacked.sh ROOT SOURCE ELF_CLASS ELF_MACHINE DESCRIPTION
 set -eu
-root=$1 source=$2 class=$3 machine=$4
+root=$1 source=$2 class=$3 machine=$4 description=$5
 fail() {
     echo "$@"
     exit 1
 }
+# The description says what a line holds in the README's words: the name of
+# the data source's driver, which ODBC calls the driver's description but
+# which is no driver's Description= line.
+phrase="with the name of its driver"
+opening=$(sed -n '3,/^$/p' "$source/README.md" | tr -s ' \n' '  ')
+case $opening in *"$phrase"*) ;; *) fail "the README's opening no longer says '$phrase'" ;; esac
+case $(printf '%s' "$description" | tr -s ' \n' '  ') in
+*"$phrase"*) ;;
+*) fail "the description does not say '$phrase', as the README does:" "$description" ;;
+esac
 docs=$root/usr/share/doc/pelquin
 for document in README.md doc/driver-managers.md examples/odbc.ini examples/odbcinst.ini \
     examples/user.ini; do
