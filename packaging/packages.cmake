@@ -59,7 +59,7 @@ set(CPACK_RPM_PACKAGE_AUTOREQPROV ON)
 set(CPACK_RPM_PACKAGE_SUGGESTS unixODBC)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack-project.cmake)
 set(CPACK_RPM_USER_FILELIST "%license /usr/share/licenses/pelquin/LICENSE"
-    "%doc /usr/share/doc/pelquin/README.md" "%doc /usr/share/doc/pelquin/driver-managers.md"
+    "%doc /usr/share/doc/pelquin/README.md.gz" "%doc /usr/share/doc/pelquin/driver-managers.md.gz"
     "%doc /usr/share/doc/pelquin/examples")
 # The folders that every system has are not the package's own.
 set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION

@@ -53,10 +53,10 @@ expected=$(
     cat <<'EOF'
 -rwxr-xr-x root:root /usr/bin/pelquin
 drwxr-xr-x root:root /usr/share/doc/pelquin
--rw-r--r-- root:root /usr/share/doc/pelquin/README.md
+-rw-r--r-- root:root /usr/share/doc/pelquin/README.md.gz
 -rw-r--r-- root:root /usr/share/doc/pelquin/changelog.gz
 -rw-r--r-- root:root /usr/share/doc/pelquin/copyright
--rw-r--r-- root:root /usr/share/doc/pelquin/driver-managers.md
+-rw-r--r-- root:root /usr/share/doc/pelquin/driver-managers.md.gz
 drwxr-xr-x root:root /usr/share/doc/pelquin/examples
 -rw-r--r-- root:root /usr/share/doc/pelquin/examples/odbc.ini
 -rw-r--r-- root:root /usr/share/doc/pelquin/examples/odbcinst.ini

@@ -1,7 +1,8 @@
 #!/bin/sh
 # What a Debian package and an RPM hold alike, checked where one is unpacked:
-# the description, the documents as the tree has them, and the program's ELF
-# class, machine and hardening.
+# the description, the documents as they read where installed, the example
+# configuration as the tree has it, and the program's ELF class, machine and
+# hardening.
 # Usage: check_unpacked.sh ROOT SOURCE ELF_CLASS ELF_MACHINE DESCRIPTION
 set -eu
 root=$1 source=$2 class=$3 machine=$4 description=$5
@@ -20,10 +21,12 @@ case $(printf '%s' "$description" | tr -s ' \n' '  ') in
 *) fail "the description does not say '$phrase', as the README does:" "$description" ;;
 esac
 docs=$root/usr/share/doc/pelquin
-for document in README.md doc/driver-managers.md examples/odbc.ini examples/odbcinst.ini \
-    examples/user.ini; do
-    cmp "$source/$document" "$docs/${document#doc/}" || fail "$document is not the tree's"
+for document in examples/odbc.ini examples/odbcinst.ini examples/user.ini; do
+    cmp "$source/$document" "$docs/$document" || fail "$document is not the tree's"
 done
+# The README and the driver managers' page, as they read where installed.
+python3 "$(dirname "$0")/check_installed_docs.py" "$docs" "$source" ||
+    fail "the installed documents do not read well where they are"
 program=$root/usr/bin/pelquin
 header=$(readelf -h "$program")
 echo "$header" | grep -q "Class: *$class\$" || fail "not $class:" "$header"
