@@ -17,10 +17,10 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "pelquin asks the ODBC driver manager, unixODBC, for the registered drivers
 and the data sources, and lists each data source whose driver is registered
-with it, with the description of that driver: the data sources that an
-application going through unixODBC can name. unixODBC keeps one driver list
-for every word size and does not check that a driver's library is there, so
-a listed data source can still fail to load its driver.")
+with it, with the name of its driver as the data source writes it: the data
+sources that an application going through unixODBC can name. unixODBC keeps
+one driver list for every word size and does not check that a driver's
+library is there, so a listed data source can still fail to load its driver.")
 # CPack labels a package by the machine that makes it (amd64, x86_64), not
 # by the one the compiler builds for: each name as its package format spells
 # it, from the processor's row of the targets' table (which the top
@@ -51,7 +51,7 @@ set(CPACK_RPM_PACKAGE_AUTOREQPROV ON)
 set(CPACK_RPM_PACKAGE_SUGGESTS unixODBC)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack-project.cmake)
 set(CPACK_RPM_USER_FILELIST "%license /usr/share/licenses/pelquin/LICENSE"
-    "%doc /usr/share/doc/pelquin/README.md" "%doc /usr/share/doc/pelquin/driver-managers.md"
+    "%doc /usr/share/doc/pelquin/README.md.gz" "%doc /usr/share/doc/pelquin/driver-managers.md.gz"
     "%doc /usr/share/doc/pelquin/examples")
 # The folders that every system has are not the package's own.
 set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION

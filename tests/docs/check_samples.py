@@ -3,7 +3,7 @@
 manual page (its .EX blocks) and fails where what a command prints differs
 from what the document shows.
 
-    check_samples.py SOURCE_DIR BUILD_DIR DRIVER_MANAGER
+    check_samples.py SOURCE_DIR BUILD_DIR DRIVER_MANAGER [CPACK_CONFIG]
 
 Each tree runs the samples of its own driver manager: a block marked with
 `<!-- sample: iodbc -->` (in the manual `.\\" sample: iodbc`) on the line
@@ -19,19 +19,35 @@ gets what they show. No command may create or change a file in examples/.
 
 The manual page names the example configuration where the packages install
 it (INSTALLED_EXAMPLES); its samples run on the source tree's examples/,
-which the package checks show to be the files installed there."""
+which the package checks show to be the files installed there.
 
+With CPACK_CONFIG, the tree's Debian package is made and unpacked, and the
+samples of the documents as it installs them (README.md.gz,
+driver-managers.md.gz, the manual page) run too, as a reader of them runs
+them: in a shell of their own, in the unpacked /usr/share/doc/pelquin, on
+the examples/ there, with the tree's program first on PATH."""
+
+import gzip
 import os
 import pty
 import re
 import shlex
 import subprocess
 import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../packaging"))
+import installed_docs  # noqa: E402
 
 # In the order a reader meets them: the README, the pages it links, the manual.
 DOCUMENTS = ["README.md", "doc/driver-managers.md", "CONTRIBUTING.md", "bench/README.md",
              "doc/pelquin.1"]
 INSTALLED_EXAMPLES = "/usr/share/doc/pelquin/examples"
+# The same documents as the Debian package installs them, under its root.
+INSTALLED_DOCUMENTS = ["usr/share/doc/pelquin/README.md.gz",
+                       "usr/share/doc/pelquin/driver-managers.md.gz",
+                       "usr/share/man/man1/pelquin.1.gz"]
+INSTALLED_DOCS = "usr/share/doc/pelquin"
 TREES = ("unixodbc", "iodbc")  # the driver managers a tree is built for
 DEFAULT_TREE = "unixodbc"
 MARKDOWN_MARKER = re.compile(r"^<!-- sample: (\S+) -->$")
@@ -86,7 +102,7 @@ def unescape_roff(line):
 
 def document_blocks(document, text, examples):
     lines = text.splitlines()
-    if document.endswith(".1"):
+    if document.endswith((".1", ".1.gz")):
         here = shlex.quote(examples)
         return blocks(lines, ".EX", ".EE", ROFF_MARKER,
                       lambda line: unescape_roff(line).replace(INSTALLED_EXAMPLES, here))
@@ -134,20 +150,14 @@ def snapshot(folder):
     return files
 
 
-def main():
-    source, build, tree = sys.argv[1], sys.argv[2], sys.argv[3].lower()
-    if tree not in TREES:
-        sys.exit(f"no samples for the driver manager '{tree}' (the trees: {', '.join(TREES)})")
-    env = dict(os.environ)
-    env["PATH"] = build + os.pathsep + env["PATH"]
-    for name in ("ODBCSYSINI", "ODBCINI", "ODBCINSTINI", "SYSODBCINI", "SYSODBCINSTINI"):
-        env.pop(name, None)
-    examples = os.path.join(source, "examples")
+def run_documents(documents, folder, tree, env):
+    """Runs the samples of each (name, text) in order, in folder, on the
+    examples/ there; returns the samples run, passed and failed."""
+    examples = os.path.join(folder, "examples")
     settings = []  # the export and unset lines run so far, in order
     failures = count = passed = 0
-    for document in DOCUMENTS:
-        with open(os.path.join(source, document), encoding="utf-8") as f:
-            found, errors = document_blocks(document, f.read(), examples)
+    for document, text in documents:
+        found, errors = document_blocks(document, text, examples)
         for error in errors:
             failures += 1
             print(f"{document}: {error}")
@@ -160,7 +170,7 @@ def main():
                     continue
                 count += 1
                 before = snapshot(examples)
-                actual = on_terminal("; ".join(settings + [command]), source, env)
+                actual = on_terminal("; ".join(settings + [command]), folder, env)
                 after = snapshot(examples)
                 passed += actual == expected and after == before
                 if actual != expected:
@@ -174,8 +184,56 @@ def main():
                           f"--- changed in examples/: {', '.join(sorted({p for p, _ in changed}))}")
                     for created in set(after) - set(before):  # leave the tree as it was
                         os.remove(os.path.join(examples, created))
-    print(f"{tree}: {passed} of {count} samples passed, {failures} failures")
-    sys.exit(1 if failures or not count else 0)
+    return count, passed, failures
+
+
+def packaged_documents(config, work):
+    """The Debian package made from the tree's CPack configuration and
+    unpacked in work: its doc folder, and its documents as it installs them."""
+    out, root = os.path.join(work, "out"), os.path.join(work, "root")
+    made = subprocess.run(["cpack", "-G", "DEB", "--config", config, "-B", out],
+                          capture_output=True, text=True)
+    if made.returncode:
+        sys.exit(f"check_samples: cpack could not make the package:\n{made.stdout}{made.stderr}")
+    deb = [n for n in os.listdir(out) if n.endswith(".deb")]
+    subprocess.run(["dpkg-deb", "-x", os.path.join(out, deb[0]), root], check=True)
+    documents = []
+    for name in INSTALLED_DOCUMENTS:
+        with gzip.open(os.path.join(root, name)) as f:
+            documents.append(("/" + name, f.read().decode("utf-8")))
+    return os.path.join(root, INSTALLED_DOCS), documents
+
+
+def main():
+    source, build, tree = sys.argv[1], sys.argv[2], sys.argv[3].lower()
+    config = sys.argv[4] if len(sys.argv) > 4 else None
+    if tree not in TREES:
+        sys.exit(f"no samples for the driver manager '{tree}' (the trees: {', '.join(TREES)})")
+    env = dict(os.environ)
+    env["PATH"] = build + os.pathsep + env["PATH"]
+    for name in ("ODBCSYSINI", "ODBCINI", "ODBCINSTINI", "SYSODBCINI", "SYSODBCINSTINI"):
+        env.pop(name, None)
+    documents = []
+    for document in DOCUMENTS:
+        with open(os.path.join(source, document), encoding="utf-8") as f:
+            text = f.read()
+        documents.append((document, installed_docs.source_view(text)
+                          if document.endswith(".md") else text))
+    count, passed, failures = run_documents(documents, source, tree, env)
+    print(f"{tree}, the source tree's documents: {passed} of {count} samples passed, "
+          f"{failures} failures")
+    total, failed = count, failures
+    if config:
+        with tempfile.TemporaryDirectory() as work:
+            folder, documents = packaged_documents(config, work)
+            count, passed, failures = run_documents(documents, folder, tree, env)
+        print(f"{tree}, the documents as the package installs them: {passed} of {count} samples "
+              f"passed, {failures} failures")
+        failed += failures
+        if not count:
+            failed += 1
+            print("the documents as the package installs them have no sample")
+    sys.exit(1 if failed or not total else 0)
 
 
 if __name__ == "__main__":

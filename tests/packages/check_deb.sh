@@ -45,10 +45,10 @@ drwxr-xr-x root/root ./usr/bin/
 drwxr-xr-x root/root ./usr/share/
 drwxr-xr-x root/root ./usr/share/doc/
 drwxr-xr-x root/root ./usr/share/doc/pelquin/
--rw-r--r-- root/root ./usr/share/doc/pelquin/README.md
+-rw-r--r-- root/root ./usr/share/doc/pelquin/README.md.gz
 -rw-r--r-- root/root ./usr/share/doc/pelquin/changelog.gz
 -rw-r--r-- root/root ./usr/share/doc/pelquin/copyright
--rw-r--r-- root/root ./usr/share/doc/pelquin/driver-managers.md
+-rw-r--r-- root/root ./usr/share/doc/pelquin/driver-managers.md.gz
 drwxr-xr-x root/root ./usr/share/doc/pelquin/examples/
 -rw-r--r-- root/root ./usr/share/doc/pelquin/examples/odbc.ini
 -rw-r--r-- root/root ./usr/share/doc/pelquin/examples/odbcinst.ini
@@ -62,6 +62,7 @@ EOF
 
 dpkg-deb -x "$deb" "$work/root"
 sh "$(dirname "$0")/check_unpacked.sh" "$work/root" "$source" "$class" "$machine" \
+    "$(dpkg-deb -f "$deb" Description)" \
     "$(sed -n 's/^program=//p' "$build/tree.facts")" || exit 1
 program=$work/root/usr/bin/pelquin
 sh "$(dirname "$0")/check_label.sh" "$program" deb "$arch" || exit 1

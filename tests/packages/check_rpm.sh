@@ -53,10 +53,10 @@ expected=$(
     cat <<'EOF'
 -rwxr-xr-x root:root /usr/bin/pelquin
 drwxr-xr-x root:root /usr/share/doc/pelquin
--rw-r--r-- root:root /usr/share/doc/pelquin/README.md
+-rw-r--r-- root:root /usr/share/doc/pelquin/README.md.gz
 -rw-r--r-- root:root /usr/share/doc/pelquin/changelog.gz
 -rw-r--r-- root:root /usr/share/doc/pelquin/copyright
--rw-r--r-- root:root /usr/share/doc/pelquin/driver-managers.md
+-rw-r--r-- root:root /usr/share/doc/pelquin/driver-managers.md.gz
 drwxr-xr-x root:root /usr/share/doc/pelquin/examples
 -rw-r--r-- root:root /usr/share/doc/pelquin/examples/odbc.ini
 -rw-r--r-- root:root /usr/share/doc/pelquin/examples/odbcinst.ini
@@ -78,6 +78,7 @@ mkdir "$work/root"
 (cd "$work/root" && rpm2cpio "$rpm" | cpio -idm --quiet)
 cmp "$work/root/usr/share/licenses/pelquin/LICENSE" "$source/LICENSE"
 sh "$(dirname "$0")/check_unpacked.sh" "$work/root" "$source" "$class" "$machine" \
+    "$(rpm -qp --qf '%{DESCRIPTION}' "$rpm")" \
     "$(sed -n 's/^program=//p' "$build/tree.facts")" || exit 1
 program=$work/root/usr/bin/pelquin
 sh "$(dirname "$0")/check_label.sh" "$program" rpm "$arch" || exit 1
