@@ -5,7 +5,8 @@
 # a count of model cases that is no whole number above 0; a registry lock of
 # the prefix that cannot be opened; a copy of the program for another
 # account (as root) that cannot be made. Each row adds its lines to the
-# native tree's description, whose tests pass as it is (the first row).
+# native tree's description, whose tests pass as it is (the first row). A
+# run that stops leaves none of its folders behind.
 #   check_target_errors.sh CASE_BINARY DESCRIPTION
 set -eu
 binary=$1 base=$2
@@ -17,9 +18,16 @@ failures=0
 # what it prints.
 row() {
     { cat "$base"; printf '%b' "$5"; } >"$work/target"
+    mkdir "$work/tmp"
     status=0
-    PELQUIN_TARGET="$work/target" "$binary" --gtest_filter="$2" >"$work/out" 2>&1 || status=$?
-    if [ "$status" -eq "$3" ] && grep -qF -- "$4" "$work/out"; then
+    PELQUIN_TARGET="$work/target" TMPDIR="$work/tmp" "$binary" --gtest_filter="$2" >"$work/out" 2>&1 ||
+        status=$?
+    left=$(ls -A "$work/tmp")
+    rm -rf "$work/tmp"
+    if [ -n "$left" ]; then
+        echo "$1: status $status, and the run left its folders: $left"
+        failures=$((failures + 1))
+    elif [ "$status" -eq "$3" ] && grep -qF -- "$4" "$work/out"; then
         echo "$1: status $status, $4"
     else
         echo "$1: status $status, not $3 with \"$4\":"

@@ -31,10 +31,20 @@ std::vector<std::string> words(const std::string& text) {
     return result;
 }
 
+// The folders of the TempDirs alive: exit() destroys none of a test's own.
+std::vector<std::string>& liveFolders() {
+    static std::vector<std::string> folders;
+    return folders;
+}
+
 // A setting that the tests cannot honour ends the run, saying why: a test
-// that went on would test less, or another thing, in silence.
+// that went on would test less, or another thing, in silence. The run's
+// folders go with it.
 [[noreturn]] void stop(const std::string& why) {
     fprintf(stderr, "%s\n", why.c_str());
+    std::error_code ignored;
+    for (const std::string& folder : liveFolders())
+        std::filesystem::remove_all(folder, ignored);
     exit(2);
 }
 
@@ -252,11 +262,15 @@ TempDir::TempDir(bool forOtherAccount) {
     path = mkdtemp(pattern.data()) ? pattern : std::string();
     if (forOtherAccount && !path.empty())
         chmod(path.c_str(), 0755);
+    if (!path.empty())
+        liveFolders().push_back(path);
 }
 
 TempDir::~TempDir() {
     std::error_code ignored;
     std::filesystem::remove_all(path, ignored);
+    auto& folders = liveFolders();
+    folders.erase(std::remove(folders.begin(), folders.end(), path), folders.end());
 }
 
 void writeFile(const std::string& path, const std::string& contents) {
