@@ -5,21 +5,39 @@ and the licence:
     python3 windows_zip.py WIN32_EXE WIN64_EXE VERSION OUTPUT_DIR
 
 The zip is the same bytes for the same inputs: entries in a fixed order,
-each dated SOURCE_DATE_EPOCH (or now, without it) in UTC, with fixed
-permissions and no owner."""
+each dated SOURCE_DATE_EPOCH in UTC (or, when it is unset, the time of the
+source tree's last commit, as the installers are; without either this
+fails), with fixed permissions and no owner."""
 
 import datetime
 import os
+import subprocess
 import sys
-import time
 import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
+def source_date_epoch():
+    """SOURCE_DATE_EPOCH, or the time of the last commit of the tree this
+    script lies in, as packaging/msi/build.sh takes it: the clock would give
+    every build other bytes."""
+    given = os.environ.get("SOURCE_DATE_EPOCH")
+    if given:
+        return int(given)
+    try:
+        commit = subprocess.run(["git", "-C", os.path.dirname(HERE), "log", "-1", "--format=%ct"],
+                                capture_output=True, text=True, check=False).stdout.strip()
+    except OSError:
+        commit = ""
+    if not commit:
+        sys.exit("windows_zip.py: set SOURCE_DATE_EPOCH (no git commit to take the time from)")
+    return int(commit)
+
+
 def main():
     win32, win64, version, output = sys.argv[1:5]
-    epoch = int(os.environ.get("SOURCE_DATE_EPOCH", time.time()))
+    epoch = source_date_epoch()
     # A zip's dates cannot go before 1980. Counted from the epoch, not by
     # gmtime, which a time zone with leap seconds (right/UTC) moves.
     when = datetime.datetime(1970, 1, 1) + datetime.timedelta(seconds=max(epoch, 315532800))

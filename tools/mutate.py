@@ -6,8 +6,9 @@ is rebuilt and given the tests the mutant names; a mutant they fail is
 killed.
 
     python3 tools/mutate.py [WORD]   # only the mutants whose list, file or
-                                     # description holds WORD
+                                     # description holds WORD as a word
     python3 tools/mutate.py --check  # only that each mutant applies
+                                     # (with WORD: each of those)
 
 Prints killed or survived for each and the score, and exits 1 when a mutant
 that is not marked equivalent survives. MUTATE_JOBS sets how many jobs the
@@ -143,10 +144,24 @@ def check_lists(mutants, tree):
     return wrong
 
 
+def holds(text, word):
+    """Whether the text holds the word whole: not inside a longer run of
+    letters and digits, so that `list` picks no `listing`, while `windows`
+    picks windows_zip.py."""
+    return re.search(r"(?<![A-Za-z0-9])" + re.escape(word) + r"(?![A-Za-z0-9])", text) is not None
+
+
 def main():
-    check = sys.argv[1:2] == ["--check"]
-    args = sys.argv[2:] if check else sys.argv[1:]
-    only = args[0] if args else ""
+    # --check wherever it stands, so that a word before it does not start
+    # the whole pass.
+    args = sys.argv[1:]
+    check = "--check" in args
+    words = [a for a in args if a != "--check"]
+    if len(words) > 1:
+        print("usage: mutate.py [--check] [WORD]: one word at most, not: " + " ".join(words),
+              file=sys.stderr)
+        sys.exit(2)
+    only = words[0] if words else ""
     # A word picks every mutant whose list, file or description holds it:
     # `packaging` takes packaging.txt and the mutants of every file under
     # packaging/, whichever list they stand in.
@@ -154,7 +169,7 @@ def main():
     for path in sorted(glob.glob(os.path.join(ROOT, "tools", "mutants", "*.txt"))):
         area = os.path.splitext(os.path.basename(path))[0]
         mutants += [m for m in read_mutants(path)
-                    if only in area or only in m["what"] or only in m["file"]]
+                    if not only or any(holds(t, only) for t in (area, m["what"], m["file"]))]
     if not mutants:
         sys.exit("no mutant matches " + repr(only))
     if check:

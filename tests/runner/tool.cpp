@@ -1,9 +1,11 @@
 #include "tool.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,18 +31,48 @@ std::vector<std::string> words(const std::string& text) {
     return result;
 }
 
+// The folders of the TempDirs alive: exit() destroys none of a test's own.
+std::vector<std::string>& liveFolders() {
+    static std::vector<std::string> folders;
+    return folders;
+}
+
+// A setting that the tests cannot honour ends the run, saying why: a test
+// that went on would test less, or another thing, in silence. The run's
+// folders go with it.
+[[noreturn]] void stop(const std::string& why) {
+    fprintf(stderr, "%s\n", why.c_str());
+    std::error_code ignored;
+    for (const std::string& folder : liveFolders())
+        std::filesystem::remove_all(folder, ignored);
+    exit(2);
+}
+
+// A whole number of digits alone, no sign, space or suffix, of at most nine
+// digits; -1 for any other text.
+int wholeNumber(const std::string& text) {
+    if (text.empty() || text.size() > 9)
+        return -1;
+    int number = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return -1;
+        number = number * 10 + (c - '0');
+    }
+    return number;
+}
+
 // The build under test is described by a file of key=value lines, named by
-// PELQUIN_TARGET. A key that is not known, or a line that is no key=value,
-// ends the run: a mistyped description would otherwise test less in silence.
+// PELQUIN_TARGET. A key that is not known, a line that is no key=value, or a
+// value that its key does not take ends the run: a mistyped description
+// would otherwise test less in silence.
 Target readTarget() {
     static const char* const known[] = {
         "program",   "fake_wine_prefix", "fake_library_dir", "launcher",       "windows",
         "word_bits", "fail_malloc",      "wine_prefix",      "stdbuf_preload", "driver_manager",
         "memcheck",  "emulated",         "model_cases",      "ini_registry"};
     auto fail = [](const std::string& why) {
-        fprintf(stderr, "the build under test (PELQUIN_TARGET=%s): %s\n",
-                env("PELQUIN_TARGET").c_str(), why.c_str());
-        exit(2);
+        stop("the build under test (PELQUIN_TARGET=" + env("PELQUIN_TARGET") + "): " + why);
     };
     std::ifstream in(env("PELQUIN_TARGET"));
     if (!in)
@@ -60,22 +92,36 @@ Target readTarget() {
     for (const char* required : {"program", "word_bits"})
         if (values[required].empty())
             fail(std::string("no ") + required);
+    // A switch is 1 or 0; one that is not there is off.
+    auto on = [&](const char* key) {
+        auto found = values.find(key);
+        if (found == values.end())
+            return false;
+        if (found->second != "1" && found->second != "0")
+            fail(std::string(key) + "=" + found->second + ": takes 1 or 0");
+        return found->second == "1";
+    };
     Target t;
     t.program = values["program"];
     t.fakeLibraryDirectory = values["fake_library_dir"];
     t.launcher = words(values["launcher"]);
-    t.windows = values["windows"] == "1";
-    t.wordBits = atoi(values["word_bits"].c_str());
+    t.windows = on("windows");
+    t.wordBits = wholeNumber(values["word_bits"]);
+    if (t.wordBits != 32 && t.wordBits != 64)
+        fail("word_bits=" + values["word_bits"] + ": takes 32 or 64");
     t.failMalloc = values["fail_malloc"];
     t.winePrefix = values["wine_prefix"];
     t.fakePrefix = values["fake_wine_prefix"];
     t.iniRegistry = values["ini_registry"];
     t.stdbufPreload = values["stdbuf_preload"];
     t.iodbc = values["driver_manager"] == "iODBC";
-    t.memcheck = values["memcheck"] == "1";
-    t.emulated = values["emulated"] == "1";
-    if (values.count("model_cases"))
-        t.modelCases = atoi(values["model_cases"].c_str());
+    t.memcheck = on("memcheck");
+    t.emulated = on("emulated");
+    if (values.count("model_cases")) {
+        t.modelCases = wholeNumber(values["model_cases"]);
+        if (t.modelCases <= 0)
+            fail("model_cases=" + values["model_cases"] + ": takes a whole number above 0");
+    }
     return t;
 }
 
@@ -88,12 +134,18 @@ std::string reachableCopy(const std::string& program) {
     auto found = copies.find(program);
     if (found != copies.end())
         return found->second;
+    if (dir.path.empty())
+        stop("the tests cannot make a folder for the copy of " + program + " in /tmp");
     std::string copy = dir.file(std::to_string(copies.size()) + "-" +
                                 std::filesystem::path(program).filename().string());
     std::error_code error;
     std::filesystem::copy_file(program, copy, std::filesystem::copy_options::overwrite_existing,
                                error);
-    chmod(copy.c_str(), 0755);
+    if (error)
+        stop("the tests cannot copy " + program + " to " + copy +
+             " for another account: " + error.message());
+    if (chmod(copy.c_str(), 0755) != 0)
+        stop("the tests cannot give " + copy + " the mode 0755: " + strerror(errno));
     return copies[program] = copy;
 }
 
@@ -210,11 +262,15 @@ TempDir::TempDir(bool forOtherAccount) {
     path = mkdtemp(pattern.data()) ? pattern : std::string();
     if (forOtherAccount && !path.empty())
         chmod(path.c_str(), 0755);
+    if (!path.empty())
+        liveFolders().push_back(path);
 }
 
 TempDir::~TempDir() {
     std::error_code ignored;
     std::filesystem::remove_all(path, ignored);
+    auto& folders = liveFolders();
+    folders.erase(std::remove(folders.begin(), folders.end(), path), folders.end());
 }
 
 void writeFile(const std::string& path, const std::string& contents) {
@@ -256,16 +312,15 @@ namespace {
 // Holds the prefix's registry for one run: a lock on a file of the prefix,
 // which every test process takes before it writes the ODBC keys.
 struct RegistryTurn {
-    RegistryTurn()
-        : fd(open((target().winePrefix + "/odbc-registry.lock").c_str(),
-                  O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
-        if (fd >= 0)
-            flock(fd, LOCK_EX);
+    RegistryTurn() {
+        std::string lock = target().winePrefix + "/odbc-registry.lock";
+        fd = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0)
+            stop("the tests cannot open the registry lock " + lock + ": " + strerror(errno));
+        if (flock(fd, LOCK_EX) != 0)
+            stop("the tests cannot take the registry lock " + lock + ": " + strerror(errno));
     }
-    ~RegistryTurn() {
-        if (fd >= 0)
-            close(fd);
-    }
+    ~RegistryTurn() { close(fd); }
     RegistryTurn(const RegistryTurn&) = delete;
     RegistryTurn& operator=(const RegistryTurn&) = delete;
     int fd;
