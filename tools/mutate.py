@@ -25,12 +25,14 @@ import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 DEFAULT_BUILD = ["suite"]
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import targets  # noqa: E402
 
-# The trees whose programs the suite tree tests: the Windows ones and the
-# Linux cross trees of the targets' table.
-SUITE_TREES = ["win32", "win64"] + targets.cross_trees()
+
+def suite_trees():
+    """The trees whose programs the suite tree tests: the Windows ones and
+    the Linux cross trees of the targets' table."""
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    import targets
+    return ["win32", "win64"] + targets.cross_trees()
 DEFAULT_TESTS = r"^native\."
 
 
@@ -181,7 +183,7 @@ def main():
     log = os.path.join(scratch, "log")
     trees = Trees(scratch, log, os.environ.get("MUTATE_JOBS") or str(os.cpu_count() or 2))
     # The suite tree reads the facts of the trees it tests, so they come first.
-    for preset in SUITE_TREES + ["suite"]:
+    for preset in suite_trees() + ["suite"]:
         if not trees.build(preset):
             sys.exit(f"the unchanged tree does not build with the {preset} preset: {log}")
 
