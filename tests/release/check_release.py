@@ -152,17 +152,70 @@ def used_packages(trees):
     return sorted({line[3:].strip() for line in listed.splitlines() if line.startswith("ii ")})
 
 
-def cache_tools(trees):
-    """The compilers, resource compiler, linker and strip each build tree's
-    CMake cache names."""
-    tools = set()
+# What a build tree's configure step wrote down about the files its build
+# takes: the tools in CMakeCache.txt, the headers and library of the ODBC
+# driver manager it found, and, in CMakeFiles/VERSION/CMake<LANG>Compiler.cmake,
+# each compiler and the libraries it links into every program.
+CACHED = re.compile(r"(CMAKE_(?:CXX_COMPILER|C_COMPILER|RC_COMPILER|LINKER|STRIP|MAKE_PROGRAM|COMMAND|"
+                    r"CPACK_COMMAND|ROOT)|ODBC_LIBRARY|ODBC_INCLUDE_DIR):[A-Z]+=(/.+)$")
+COMPILER_SET = re.compile(r'set\((CMAKE_(?:C|CXX|RC)_COMPILER|CMAKE_LINKER|'
+                          r'CMAKE_CXX_IMPLICIT_LINK_(?:LIBRARIES|DIRECTORIES)) "([^"]+)"\)$')
+
+
+def tree_files(trees):
+    """The files that every build tree in TREES (each folder there with a
+    CMakeCache.txt) names as taking part in its build, found apart from the
+    traces: its compilers and the compilers proper they run, linker, strip,
+    make, CMake and CPack, CMake's own modules, the ODBC headers and
+    library, the C++ runtime and C library that the compiler links, and
+    every system header that its compiles read; and the programs that the
+    installers and the RPMs are made with."""
+    files = set()
     for cache in glob.glob(os.path.join(trees, "*", "CMakeCache.txt")):
+        named = {}
         for line in open(cache, encoding="utf-8", errors="replace"):
-            match = re.match(r"CMAKE_(CXX_COMPILER|C_COMPILER|RC_COMPILER|LINKER|STRIP):[A-Z]+=(/.+)$",
-                             line.rstrip("\n"))
+            match = CACHED.match(line.rstrip("\n"))
             if match:
-                tools.add(match.group(2))
-    return tools
+                named[match.group(1)] = match.group(2)
+        for found in glob.glob(os.path.join(os.path.dirname(cache), "CMakeFiles", "*", "CMake*Compiler.cmake")):
+            for line in open(found, encoding="utf-8", errors="replace"):
+                match = COMPILER_SET.match(line.strip())
+                if match:
+                    named.setdefault(match.group(1), match.group(2))
+        root = named.pop("CMAKE_ROOT", None)
+        if root:
+            files.add(os.path.join(root, "Modules", "CMakeCXXInformation.cmake"))
+        include = named.pop("ODBC_INCLUDE_DIR", None)
+        if include:
+            files |= {os.path.join(include, header) for header in ("sql.h", "sqlext.h")}
+        folders = named.pop("CMAKE_CXX_IMPLICIT_LINK_DIRECTORIES", "").split(";")
+        for library in set(named.pop("CMAKE_CXX_IMPLICIT_LINK_LIBRARIES", "").split(";")) - {""}:
+            # The first folder that holds the library is where the linker takes it.
+            for folder in folders:
+                held = [path for path in (f"{folder}/lib{library}.so", f"{folder}/lib{library}.a")
+                        if os.path.exists(path)]
+                if held:
+                    files |= set(held)
+                    break
+        for language, part in (("C", "cc1"), ("CXX", "cc1plus")):
+            # The compiler proper, which the driver runs: the compiler says where.
+            if f"CMAKE_{language}_COMPILER" in named:
+                files.add(run(named[f"CMAKE_{language}_COMPILER"], f"-print-prog-name={part}").decode().strip())
+        for tool in named.values():
+            # windres is named bare, found on the system PATH.
+            files.add(tool if tool.startswith("/") else os.path.join("/usr/bin", tool))
+        # Every system header of every compile, as the compiler's own
+        # dependency files list them.
+        for depfile in glob.glob(os.path.join(os.path.dirname(cache), "CMakeFiles", "**", "*.d"), recursive=True):
+            text = open(depfile, encoding="utf-8", errors="replace").read().replace("\\\n", " ")
+            files |= {word for word in text.split() if word.startswith("/usr/")}
+    # What the Windows installers and the RPMs are made with, run by name.
+    for program in ("wixl", "msibuild", "faketime", "rpmbuild"):
+        found = [os.path.join(folder, program) for folder in ("/usr/bin", "/bin")
+                 if os.path.exists(os.path.join(folder, program))]
+        check(found, f"no {program} on this system, which the release needs")
+        files.add(found[0])
+    return files
 
 
 def check_gzip_header(what, data, level9=True):
@@ -448,9 +501,12 @@ def check_record(record, version, dist, artifacts, trees, commit):
         check(packages == used, "the build record's packages are not those the build used: "
               f"{sorted(set(packages) ^ set(used))} differ")
         names = {package.split(" ")[0] for package in packages}
-        for tool in sorted(cache_tools(trees)):
-            for package in sorted(packages_of([tool], owners())):
-                check(package in names, f"the build record does not list {package}, which holds {tool}")
+        owner = owners()
+        for path in sorted(tree_files(trees)):
+            held = packages_of([path], owner)
+            check(held, f"the build trees name {path}, which no package holds")
+            for package in sorted(held):
+                check(package in names, f"the build record does not list {package}, which holds {path}")
     listed = {}
     for line in record["Checksums-Sha256"]:
         digest, size, name = line.split()
