@@ -3,6 +3,7 @@
 
     python3 tests/release/check_release.py [--from-tarball] [--epoch-given] [--trees TREES] DIST [FORBIDDEN ...]
     python3 tests/release/check_release.py --packages TREES
+    python3 tests/release/check_release.py --rebuild DOWNLOADS [DIST]
     python3 tests/release/check_release.py --zip-texts ZIP VERSION
 
 The artifacts are exactly the expected ones, SHA256SUMS and the build record
@@ -18,7 +19,11 @@ against which the build record's packages are checked. Prints one line for
 each artifact; exits 1 on the first artifact that is wrong, with what is
 wrong. --packages prints the packages that the traces in TREES show taking
 part in the build, as the build record lists them; --zip-texts checks the
-readme and the licence of a Windows zip alone."""
+readme and the licence of a Windows zip alone. --rebuild compares a rebuild
+(DIST, by default dist) with the release whose SHA256SUMS and build record
+are in DOWNLOADS: each artifact by its checksum, the build records by what a
+rebuild must give alike (SAME_IN_A_REBUILD); the packages the records list
+may differ, and are told where they do."""
 
 import datetime
 import glob
@@ -530,6 +535,68 @@ def source_commit(path):
     return (commit, stamp) if re.fullmatch("[0-9]+", stamp) else None
 
 
+# What a rebuild must give as the release has it: the source, the
+# commit, the time, the machine, the steps' environment, and each artifact's
+# checksum. The packages are what each build used, by the traces, with their
+# versions on its machine: a machine that holds more packages (the linker
+# reads every file in /etc/ld.so.conf.d, whoever put it there) or other
+# versions lists other ones, and the artifacts say whether that changed
+# anything.
+SAME_IN_A_REBUILD = ("Format", "Source", "Version", "Commit", "Source-Date-Epoch", "Build-Architecture",
+                     "Environment", "Checksums-Sha256")
+
+
+def compare_rebuild(downloads, rebuilt, version):
+    """A rebuild (REBUILT, the dist/ that tools/release.sh made) against
+    the release (DOWNLOADS, the folder of its SHA256SUMS and build record):
+    prints a line for each file, and for the packages in which the two
+    records differ; returns whether every artifact is the same bytes and
+    the records agree in SAME_IN_A_REBUILD."""
+    record_name, tarball = f"pelquin-{version}.buildinfo", f"pelquin-{version}.tar.gz"
+    sums = {}
+    for line in open(os.path.join(downloads, "SHA256SUMS"), encoding="utf-8"):
+        digest, name = line.split(None, 1)
+        sums[name.strip().lstrip("*")] = digest
+    digest = lambda path: hashlib.sha256(open(path, "rb").read()).hexdigest()
+    check(record_name in sums and os.path.exists(os.path.join(downloads, record_name)),
+          f"{downloads} holds no {record_name} that its SHA256SUMS covers")
+    check(digest(os.path.join(downloads, record_name)) == sums[record_name],
+          f"{downloads}/{record_name} is not the build record that its SHA256SUMS names")
+    made = set(os.listdir(rebuilt)) - {"SHA256SUMS"}
+    check(record_name in made, f"the rebuild in {rebuilt} has no {record_name}")
+    same = True
+    for name in sorted((set(sums) | made) - {record_name}):
+        if name not in made:
+            # A rebuild from the source tarball makes no tarball.
+            said = "not rebuilt, as a rebuild from the source tarball makes none" if name == tarball else None
+        elif name not in sums:
+            said = None
+        else:
+            said = "OK" if digest(os.path.join(rebuilt, name)) == sums[name] else None
+        if said is None:
+            said = ("FAILED: not rebuilt" if name not in made else "FAILED: the release has no such file"
+                    if name not in sums else "FAILED: other bytes than the release's")
+            same = False
+        print(f"{name}: {said}")
+    released = read_record(os.path.join(downloads, record_name), [])
+    again = read_record(os.path.join(rebuilt, record_name), [])
+    differ = [field for field in SAME_IN_A_REBUILD if released.get(field) != again.get(field)]
+    for field in differ:
+        print(f"{record_name}: FAILED: {field} is {released.get(field)!r} in the release's, "
+              f"{again.get(field)!r} in the rebuild's")
+    same = same and not differ
+    if not differ:
+        print(f"{record_name}: OK in all a rebuild must give alike ({', '.join(SAME_IN_A_REBUILD)})")
+    listed = [{line.rstrip(",").split(" ", 1)[0]: line.rstrip(",").split(" ", 1)[1]
+               for line in record.get("Installed-Build-Depends", [])} for record in (released, again)]
+    for package in sorted(set(listed[0]) | set(listed[1])):
+        versions = [where.get(package) for where in listed]
+        if versions[0] != versions[1]:
+            print(f"  (not compared) {package}: {versions[0] or 'not listed'} in the release's record, "
+                  f"{versions[1] or 'not listed'} in the rebuild's")
+    return same
+
+
 def check_sums(dist, artifacts):
     lines = open(os.path.join(dist, "SHA256SUMS"), encoding="utf-8").read().splitlines()
     names = sorted(line.split(None, 1)[1].lstrip("*") for line in lines)
@@ -548,6 +615,14 @@ def main():
         except Wrong as wrong:
             sys.exit(f"check_release: {wrong}")
         return
+    if args[:1] == ["--rebuild"] and len(args) in (2, 3):
+        try:
+            same = compare_rebuild(args[1], args[2] if len(args) == 3 else "dist", tree_version())
+        except Wrong as wrong:
+            sys.exit(f"check_release: {wrong}")
+        print("the rebuild is the release, artifact for artifact" if same else
+              "check_release: the rebuild is not the release")
+        sys.exit(0 if same else 1)
     if args[:1] == ["--packages"] and len(args) == 2:
         try:
             print("\n".join(used_packages(args[1])))
