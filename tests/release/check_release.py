@@ -21,9 +21,9 @@ wrong. --packages prints the packages that the traces in TREES show taking
 part in the build, as the build record lists them; --zip-texts checks the
 readme and the licence of a Windows zip alone. --rebuild compares a rebuild
 (DIST, by default dist) with the release whose SHA256SUMS and build record
-are in DOWNLOADS: each artifact by its checksum, the build records by what a
-rebuild must give alike (SAME_IN_A_REBUILD); the packages the records list
-may differ, and are told where they do."""
+are in DOWNLOADS: each artifact by its checksum, the build records field by
+field; the packages the records list may differ, and are told where they
+do."""
 
 import datetime
 import glob
@@ -535,15 +535,14 @@ def source_commit(path):
     return (commit, stamp) if re.fullmatch("[0-9]+", stamp) else None
 
 
-# What a rebuild must give as the release has it: the source, the
-# commit, the time, the machine, the steps' environment, and each artifact's
-# checksum. The packages are what each build used, by the traces, with their
-# versions on its machine: a machine that holds more packages (the linker
-# reads every file in /etc/ld.so.conf.d, whoever put it there) or other
-# versions lists other ones, and the artifacts say whether that changed
-# anything.
-SAME_IN_A_REBUILD = ("Format", "Source", "Version", "Commit", "Source-Date-Epoch", "Build-Architecture",
-                     "Environment", "Checksums-Sha256")
+# What a rebuild's build record may say otherwise than the release's: every
+# other field (the source, the commit, the time, the machine, the steps'
+# environment, each artifact's checksum) must be the same. The packages are
+# what each build used, by the traces, with their versions on its machine: a
+# machine that holds more packages (the linker reads every file in
+# /etc/ld.so.conf.d, whoever put it there) or other versions lists other
+# ones, and the artifacts say whether that changed anything.
+MAY_DIFFER_IN_A_REBUILD = ("Installed-Build-Depends",)
 
 
 def compare_rebuild(downloads, rebuilt, version):
@@ -551,7 +550,7 @@ def compare_rebuild(downloads, rebuilt, version):
     the release (DOWNLOADS, the folder of its SHA256SUMS and build record):
     prints a line for each file, and for the packages in which the two
     records differ; returns whether every artifact is the same bytes and
-    the records agree in SAME_IN_A_REBUILD."""
+    the records agree in all but MAY_DIFFER_IN_A_REBUILD."""
     record_name, tarball = f"pelquin-{version}.buildinfo", f"pelquin-{version}.tar.gz"
     sums = {}
     for line in open(os.path.join(downloads, "SHA256SUMS"), encoding="utf-8"):
@@ -580,13 +579,14 @@ def compare_rebuild(downloads, rebuilt, version):
         print(f"{name}: {said}")
     released = read_record(os.path.join(downloads, record_name), [])
     again = read_record(os.path.join(rebuilt, record_name), [])
-    differ = [field for field in SAME_IN_A_REBUILD if released.get(field) != again.get(field)]
+    differ = [field for field in sorted(set(released) | set(again))
+              if field not in MAY_DIFFER_IN_A_REBUILD and released.get(field) != again.get(field)]
     for field in differ:
         print(f"{record_name}: FAILED: {field} is {released.get(field)!r} in the release's, "
               f"{again.get(field)!r} in the rebuild's")
     same = same and not differ
     if not differ:
-        print(f"{record_name}: OK in all a rebuild must give alike ({', '.join(SAME_IN_A_REBUILD)})")
+        print(f"{record_name}: OK, the same but for {', '.join(MAY_DIFFER_IN_A_REBUILD)}")
     listed = [{line.rstrip(",").split(" ", 1)[0]: line.rstrip(",").split(" ", 1)[1]
                for line in record.get("Installed-Build-Depends", [])} for record in (released, again)]
     for package in sorted(set(listed[0]) | set(listed[1])):
