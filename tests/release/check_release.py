@@ -556,10 +556,10 @@ def compare_rebuild(downloads, rebuilt, version):
     for line in open(os.path.join(downloads, "SHA256SUMS"), encoding="utf-8"):
         digest, name = line.split(None, 1)
         sums[name.strip().lstrip("*")] = digest
-    digest = lambda path: hashlib.sha256(open(path, "rb").read()).hexdigest()
+    sum_of = lambda path: hashlib.sha256(open(path, "rb").read()).hexdigest()
     check(record_name in sums and os.path.exists(os.path.join(downloads, record_name)),
           f"{downloads} holds no {record_name} that its SHA256SUMS covers")
-    check(digest(os.path.join(downloads, record_name)) == sums[record_name],
+    check(sum_of(os.path.join(downloads, record_name)) == sums[record_name],
           f"{downloads}/{record_name} is not the build record that its SHA256SUMS names")
     made = set(os.listdir(rebuilt)) - {"SHA256SUMS"}
     check(record_name in made, f"the rebuild in {rebuilt} has no {record_name}")
@@ -567,15 +567,15 @@ def compare_rebuild(downloads, rebuilt, version):
     for name in sorted((set(sums) | made) - {record_name}):
         if name not in made:
             # A rebuild from the source tarball makes no tarball.
-            said = "not rebuilt, as a rebuild from the source tarball makes none" if name == tarball else None
+            said = ("not rebuilt, as a rebuild from the source tarball makes none" if name == tarball
+                    else "FAILED: not rebuilt")
         elif name not in sums:
-            said = None
+            said = "FAILED: the release has no such file"
+        elif sum_of(os.path.join(rebuilt, name)) == sums[name]:
+            said = "OK"
         else:
-            said = "OK" if digest(os.path.join(rebuilt, name)) == sums[name] else None
-        if said is None:
-            said = ("FAILED: not rebuilt" if name not in made else "FAILED: the release has no such file"
-                    if name not in sums else "FAILED: other bytes than the release's")
-            same = False
+            said = "FAILED: other bytes than the release's"
+        same = same and not said.startswith("FAILED")
         print(f"{name}: {said}")
     released = read_record(os.path.join(downloads, record_name), [])
     again = read_record(os.path.join(rebuilt, record_name), [])
