@@ -176,6 +176,8 @@ def tree_files(trees):
     every system header that its compiles read; and the programs that the
     installers and the RPMs are made with."""
     files = set()
+    # The source's own files, wherever it lies (/usr/src, say), are no system's.
+    source = os.path.dirname(os.path.dirname(os.path.abspath(trees))) + "/"
     for cache in glob.glob(os.path.join(trees, "*", "CMakeCache.txt")):
         named = {}
         for line in open(cache, encoding="utf-8", errors="replace"):
@@ -213,7 +215,7 @@ def tree_files(trees):
         # dependency files list them.
         for depfile in glob.glob(os.path.join(os.path.dirname(cache), "CMakeFiles", "**", "*.d"), recursive=True):
             text = open(depfile, encoding="utf-8", errors="replace").read().replace("\\\n", " ")
-            files |= {word for word in text.split() if word.startswith("/usr/")}
+            files |= {word for word in text.split() if word.startswith("/usr/") and not word.startswith(source)}
     # What the Windows installers and the RPMs are made with, run by name.
     for program in ("wixl", "msibuild", "faketime", "rpmbuild"):
         found = [os.path.join(folder, program) for folder in ("/usr/bin", "/bin")
