@@ -18,10 +18,13 @@
 # alone.
 #
 # Prints a line for each artifact and the checksums; when a step fails, its
-# log.
+# log. The artifacts are made in build/release/dist and become dist/ once the
+# check has passed: a release that fails or is stopped, at any point, leaves
+# no dist/ (the last one is gone from the start) and nothing outside build/.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
+rm -rf dist
 sh tools/setup.sh release
 version=$(sh tools/version.sh)
 
@@ -60,11 +63,11 @@ esac
 umask 022
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
-rm -rf build/release dist
+rm -rf build/release
 logs=$top/build/release/logs
 # An empty home, so that no one's own configuration (git, rpm) takes part.
 home=$top/build/release/home
-mkdir -p "$logs" "$home" dist
+mkdir -p "$logs" "$home" build/release/dist
 # Nothing of the builder's environment goes into a step but these, which
 # the build record lists: the compilers, linkers, CMake, CPack, make, gzip,
 # tar and wixl read many variables (CC, CFLAGS, CMAKE_GENERATOR, MAKEFLAGS,
@@ -75,12 +78,16 @@ environment="LC_ALL=C.UTF-8 SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH TZ=UTC"
 system_path=/usr/sbin:/usr/bin:/sbin:/bin
 # The script's own listings sort as the steps' do.
 export LC_ALL=C.UTF-8 TZ=UTC
-# rpmbuild takes no path with a space, so CPack works in a folder of its own.
-pack=$(mktemp -d /tmp/pelquin-release.XXXXXX)
-# A release that failed leaves no dist/, so that no part of it passes for
-# the whole.
+# rpmbuild takes no path with a space, so CPack works in a folder of its
+# own, named with the release's process id. It goes when the release ends,
+# also when it is stopped: a shell runs no EXIT trap for a signal that it
+# does not trap, and runs the trap of one it does once the step running ends.
 # The steps still running side by side end first.
-trap 'status=$?; wait; rm -rf "$pack"; [ $status -eq 0 ] || rm -rf "$top/dist"' EXIT
+pack=$(mktemp -d "/tmp/pelquin-release.$$.XXXXXX")
+trap 'wait; rm -rf "$pack"' EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 clean() {
     # shellcheck disable=SC2086 # the assignments are words without spaces
@@ -111,7 +118,7 @@ traced() {
 }
 
 made() {
-    echo "dist/$1: $(wc -c <"$top/dist/$1") bytes"
+    echo "dist/$1: $(wc -c <"$top/build/release/dist/$1") bytes"
 }
 
 # The release is built from its source tarball, unpacked, where every file
@@ -122,11 +129,11 @@ if [ $from_git = 1 ]; then
     # git's own tar umask is 002; gzip records no name and no time.
     step tarball git -c tar.umask=0022 archive --format=tar --prefix="pelquin-$version/" \
         -o build/release/source.tar HEAD
-    step compress sh -c 'gzip -9 -n -c build/release/source.tar >"dist/$1"' sh "$tarball"
+    step compress sh -c 'gzip -9 -n -c build/release/source.tar >"build/release/dist/$1"' sh "$tarball"
     made "$tarball"
     source=$top/build/release/source
     mkdir "$source"
-    step unpack tar -xzf "dist/$tarball" -C "$source" --strip-components=1
+    step unpack tar -xzf "build/release/dist/$tarball" -C "$source" --strip-components=1
 else
     source=$top
 fi
@@ -183,12 +190,12 @@ settle $others
 cd "$top"
 for tree in $linux_trees; do
     for artifact in "$pack/$tree"/*.deb "$pack/$tree"/*.rpm; do
-        cp "$artifact" dist/
+        cp "$artifact" build/release/dist/
         made "$(basename "$artifact")"
     done
 done
 for artifact in "$source"/build/release/native/*.zip "$source"/build/release/native/*.msi; do
-    cp "$artifact" dist/
+    cp "$artifact" build/release/dist/
     made "$(basename "$artifact")"
 done
 
@@ -212,20 +219,21 @@ record() {
     # Every package that owns a file the build steps ran or opened.
     clean python3 tests/release/check_release.py --packages "$source/build/release" | sed 's/^/ /; $!s/$/,/'
     echo "Checksums-Sha256:"
-    for artifact in $(ls dist); do
+    for artifact in $(ls build/release/dist); do
         case $artifact in *.tar.gz) continue ;; esac
-        echo " $(sha256sum <"dist/$artifact" | cut -d' ' -f1) $(wc -c <"dist/$artifact") $artifact"
+        echo " $(sha256sum <"build/release/dist/$artifact" | cut -d' ' -f1) $(wc -c <"build/release/dist/$artifact") $artifact"
     done
 }
 record >"build/release/$buildinfo"
-mv "build/release/$buildinfo" dist/
+mv "build/release/$buildinfo" build/release/dist/
 made "$buildinfo"
-(cd dist && sha256sum -- $(ls) >SHA256SUMS)
+(cd build/release/dist && sha256sum -- $(ls) >SHA256SUMS)
 
 from_tarball=""
 [ $from_git = 1 ] || from_tarball=--from-tarball
 step check python3 tests/release/check_release.py $from_tarball $epoch_given --trees "$source/build/release" \
-    dist "$top" "$pack"
+    build/release/dist "$top" "$pack"
 tail -n 1 "$logs/check.log"
+mv build/release/dist dist
 echo "SHA256SUMS:"
 cat dist/SHA256SUMS

@@ -3,6 +3,7 @@
 
     python3 tests/release/check_release.py [--from-tarball] [--epoch-given] [--trees TREES] DIST [FORBIDDEN ...]
     python3 tests/release/check_release.py --packages TREES
+    python3 tests/release/check_release.py --rebuild DOWNLOADS [DIST]
     python3 tests/release/check_release.py --zip-texts ZIP VERSION
 
 The artifacts are exactly the expected ones, SHA256SUMS and the build record
@@ -18,7 +19,11 @@ against which the build record's packages are checked. Prints one line for
 each artifact; exits 1 on the first artifact that is wrong, with what is
 wrong. --packages prints the packages that the traces in TREES show taking
 part in the build, as the build record lists them; --zip-texts checks the
-readme and the licence of a Windows zip alone."""
+readme and the licence of a Windows zip alone. --rebuild compares a rebuild
+(DIST, by default dist) with the release whose SHA256SUMS and build record
+are in DOWNLOADS: each artifact by its checksum, the build records field by
+field; the packages the records list may differ, and are told where they
+do."""
 
 import datetime
 import glob
@@ -154,17 +159,72 @@ def used_packages(trees):
     return sorted({line[3:].strip() for line in listed.splitlines() if line.startswith("ii ")})
 
 
-def cache_tools(trees):
-    """The compilers, resource compiler, linker and strip each build tree's
-    CMake cache names."""
-    tools = set()
+# What a build tree's configure step wrote down about the files its build
+# takes: the tools in CMakeCache.txt, the headers and library of the ODBC
+# driver manager it found, and, in CMakeFiles/VERSION/CMake<LANG>Compiler.cmake,
+# each compiler and the libraries it links into every program.
+CACHED = re.compile(r"(CMAKE_(?:CXX_COMPILER|C_COMPILER|RC_COMPILER|LINKER|STRIP|MAKE_PROGRAM|COMMAND|"
+                    r"CPACK_COMMAND|ROOT)|ODBC_LIBRARY|ODBC_INCLUDE_DIR):[A-Z]+=(/.+)$")
+COMPILER_SET = re.compile(r'set\((CMAKE_(?:C|CXX|RC)_COMPILER|CMAKE_LINKER|'
+                          r'CMAKE_CXX_IMPLICIT_LINK_(?:LIBRARIES|DIRECTORIES)) "([^"]+)"\)$')
+
+
+def tree_files(trees):
+    """The files that every build tree in TREES (each folder there with a
+    CMakeCache.txt) names as taking part in its build, found apart from the
+    traces: its compilers and the compilers proper they run, linker, strip,
+    make, CMake and CPack, CMake's own modules, the ODBC headers and
+    library, the C++ runtime and C library that the compiler links, and
+    every system header that its compiles read; and the programs that the
+    installers and the RPMs are made with."""
+    files = set()
+    # The source's own files, wherever it lies (/usr/src, say), are no system's.
+    source = os.path.dirname(os.path.dirname(os.path.abspath(trees))) + "/"
     for cache in glob.glob(os.path.join(trees, "*", "CMakeCache.txt")):
+        named = {}
         for line in open(cache, encoding="utf-8", errors="replace"):
-            match = re.match(r"CMAKE_(CXX_COMPILER|C_COMPILER|RC_COMPILER|LINKER|STRIP):[A-Z]+=(/.+)$",
-                             line.rstrip("\n"))
+            match = CACHED.match(line.rstrip("\n"))
             if match:
-                tools.add(match.group(2))
-    return tools
+                named[match.group(1)] = match.group(2)
+        for found in glob.glob(os.path.join(os.path.dirname(cache), "CMakeFiles", "*", "CMake*Compiler.cmake")):
+            for line in open(found, encoding="utf-8", errors="replace"):
+                match = COMPILER_SET.match(line.strip())
+                if match:
+                    named.setdefault(match.group(1), match.group(2))
+        root = named.pop("CMAKE_ROOT", None)
+        if root:
+            files.add(os.path.join(root, "Modules", "CMakeCXXInformation.cmake"))
+        include = named.pop("ODBC_INCLUDE_DIR", None)
+        if include:
+            files |= {os.path.join(include, header) for header in ("sql.h", "sqlext.h")}
+        folders = named.pop("CMAKE_CXX_IMPLICIT_LINK_DIRECTORIES", "").split(";")
+        for library in set(named.pop("CMAKE_CXX_IMPLICIT_LINK_LIBRARIES", "").split(";")) - {""}:
+            # The first folder that holds the library is where the linker takes it.
+            for folder in folders:
+                held = [path for path in (f"{folder}/lib{library}.so", f"{folder}/lib{library}.a")
+                        if os.path.exists(path)]
+                if held:
+                    files |= set(held)
+                    break
+        for language, part in (("C", "cc1"), ("CXX", "cc1plus")):
+            # The compiler proper, which the driver runs: the compiler says where.
+            if f"CMAKE_{language}_COMPILER" in named:
+                files.add(run(named[f"CMAKE_{language}_COMPILER"], f"-print-prog-name={part}").decode().strip())
+        for tool in named.values():
+            # windres is named bare, found on the system PATH.
+            files.add(tool if tool.startswith("/") else os.path.join("/usr/bin", tool))
+        # Every system header of every compile, as the compiler's own
+        # dependency files list them.
+        for depfile in glob.glob(os.path.join(os.path.dirname(cache), "CMakeFiles", "**", "*.d"), recursive=True):
+            text = open(depfile, encoding="utf-8", errors="replace").read().replace("\\\n", " ")
+            files |= {word for word in text.split() if word.startswith("/usr/") and not word.startswith(source)}
+    # What the Windows installers and the RPMs are made with, run by name.
+    for program in ("wixl", "msibuild", "faketime", "rpmbuild"):
+        found = [os.path.join(folder, program) for folder in ("/usr/bin", "/bin")
+                 if os.path.exists(os.path.join(folder, program))]
+        check(found, f"no {program} on this system, which the release needs")
+        files.add(found[0])
+    return files
 
 
 def check_gzip_header(what, data, level9=True):
@@ -455,9 +515,12 @@ def check_record(record, version, dist, artifacts, trees, commit):
         check(packages == used, "the build record's packages are not those the build used: "
               f"{sorted(set(packages) ^ set(used))} differ")
         names = {package.split(" ")[0] for package in packages}
-        for tool in sorted(cache_tools(trees)):
-            for package in sorted(packages_of([tool], owners())):
-                check(package in names, f"the build record does not list {package}, which holds {tool}")
+        owner = owners()
+        for path in sorted(tree_files(trees)):
+            held = packages_of([path], owner)
+            check(held, f"the build trees name {path}, which no package holds")
+            for package in sorted(held):
+                check(package in names, f"the build record does not list {package}, which holds {path}")
     listed = {}
     for line in record["Checksums-Sha256"]:
         digest, size, name = line.split()
@@ -481,6 +544,68 @@ def source_commit(path):
     return (commit, stamp) if re.fullmatch("[0-9]+", stamp) else None
 
 
+# What a rebuild's build record may say otherwise than the release's: every
+# other field (the source, the commit, the time, the machine, the steps'
+# environment, each artifact's checksum) must be the same. The packages are
+# what each build used, by the traces, with their versions on its machine: a
+# machine that holds more packages (the linker reads every file in
+# /etc/ld.so.conf.d, whoever put it there) or other versions lists other
+# ones, and the artifacts say whether that changed anything.
+MAY_DIFFER_IN_A_REBUILD = ("Installed-Build-Depends",)
+
+
+def compare_rebuild(downloads, rebuilt, version):
+    """A rebuild (REBUILT, the dist/ that tools/release.sh made) against
+    the release (DOWNLOADS, the folder of its SHA256SUMS and build record):
+    prints a line for each file, and for the packages in which the two
+    records differ; returns whether every artifact is the same bytes and
+    the records agree in all but MAY_DIFFER_IN_A_REBUILD."""
+    record_name, tarball = f"pelquin-{version}.buildinfo", f"pelquin-{version}.tar.gz"
+    sums = {}
+    for line in open(os.path.join(downloads, "SHA256SUMS"), encoding="utf-8"):
+        digest, name = line.split(None, 1)
+        sums[name.strip().lstrip("*")] = digest
+    sum_of = lambda path: hashlib.sha256(open(path, "rb").read()).hexdigest()
+    check(record_name in sums and os.path.exists(os.path.join(downloads, record_name)),
+          f"{downloads} holds no {record_name} that its SHA256SUMS covers")
+    check(sum_of(os.path.join(downloads, record_name)) == sums[record_name],
+          f"{downloads}/{record_name} is not the build record that its SHA256SUMS names")
+    made = set(os.listdir(rebuilt)) - {"SHA256SUMS"}
+    check(record_name in made, f"the rebuild in {rebuilt} has no {record_name}")
+    same = True
+    for name in sorted((set(sums) | made) - {record_name}):
+        if name not in made:
+            # A rebuild from the source tarball makes no tarball.
+            said = ("not rebuilt, as a rebuild from the source tarball makes none" if name == tarball
+                    else "FAILED: not rebuilt")
+        elif name not in sums:
+            said = "FAILED: the release has no such file"
+        elif sum_of(os.path.join(rebuilt, name)) == sums[name]:
+            said = "OK"
+        else:
+            said = "FAILED: other bytes than the release's"
+        same = same and not said.startswith("FAILED")
+        print(f"{name}: {said}")
+    released = read_record(os.path.join(downloads, record_name), [])
+    again = read_record(os.path.join(rebuilt, record_name), [])
+    differ = [field for field in sorted(set(released) | set(again))
+              if field not in MAY_DIFFER_IN_A_REBUILD and released.get(field) != again.get(field)]
+    for field in differ:
+        print(f"{record_name}: FAILED: {field} is {released.get(field)!r} in the release's, "
+              f"{again.get(field)!r} in the rebuild's")
+    same = same and not differ
+    if not differ:
+        print(f"{record_name}: OK, the same but for {', '.join(MAY_DIFFER_IN_A_REBUILD)}")
+    listed = [{line.rstrip(",").split(" ", 1)[0]: line.rstrip(",").split(" ", 1)[1]
+               for line in record.get("Installed-Build-Depends", [])} for record in (released, again)]
+    for package in sorted(set(listed[0]) | set(listed[1])):
+        versions = [where.get(package) for where in listed]
+        if versions[0] != versions[1]:
+            print(f"  (not compared) {package}: {versions[0] or 'not listed'} in the release's record, "
+                  f"{versions[1] or 'not listed'} in the rebuild's")
+    return same
+
+
 def check_sums(dist, artifacts):
     lines = open(os.path.join(dist, "SHA256SUMS"), encoding="utf-8").read().splitlines()
     names = sorted(line.split(None, 1)[1].lstrip("*") for line in lines)
@@ -499,6 +624,14 @@ def main():
         except Wrong as wrong:
             sys.exit(f"check_release: {wrong}")
         return
+    if args[:1] == ["--rebuild"] and len(args) in (2, 3):
+        try:
+            same = compare_rebuild(args[1], args[2] if len(args) == 3 else "dist", tree_version())
+        except Wrong as wrong:
+            sys.exit(f"check_release: {wrong}")
+        print("the rebuild is the release, artifact for artifact" if same else
+              "check_release: the rebuild is not the release")
+        sys.exit(0 if same else 1)
     if args[:1] == ["--packages"] and len(args) == 2:
         try:
             print("\n".join(used_packages(args[1])))

@@ -9,7 +9,9 @@
 # linkers, CMake, CPack, make, gzip and tar read, and, as root, host name
 # and user. Each release is checked by check_release.py; every artifact of
 # the two git builds must be the same bytes, and every artifact of the
-# tarball build the same as theirs, as CONTRIBUTING.md checks them.
+# tarball build the same as theirs, as CONTRIBUTING.md checks them (and
+# that check must tell a rebuild on a machine with more packages from one
+# whose artifacts differ).
 # The documents that the release ships are checked against what it makes.
 #
 # The tarball is unpacked in a folder whose path has a space; there, the
@@ -220,14 +222,46 @@ for artifact in $(ls "$c"); do
     *) same "$c/$artifact" "$a/$artifact" || status=1 ;;
     esac
 done
-# The rebuilds checked as CONTRIBUTING.md says, with the first build's sums
-# for the downloaded ones.
-(cd "$b" && sha256sum -c "$a/SHA256SUMS" >"$work/check-git.log" 2>&1) ||
+# The rebuilds checked as CONTRIBUTING.md says, with the first build's
+# SHA256SUMS and build record for the downloaded ones; the tarball's with
+# its own check, as a rebuilder without git runs it.
+python3 "$here/check_release.py" --rebuild "$a" "$b" >"$work/check-git.log" 2>&1 ||
     { echo "the git rebuild fails its check:"; cat "$work/check-git.log"; status=1; }
-(cd "$c" && sha256sum -c --ignore-missing "$a/SHA256SUMS" >"$work/check-tarball.log" 2>&1) ||
+python3 "$tarball_tree/tests/release/check_release.py" --rebuild "$a" "$c" >"$work/check-tarball.log" 2>&1 ||
     { echo "the tarball rebuild fails its check:"; cat "$work/check-tarball.log"; status=1; }
-[ "$(grep -c ': OK$' "$work/check-tarball.log")" -eq $(($(ls "$c" | wc -l) - 1)) ] ||
-    { echo "the tarball rebuild's check passes fewer than its artifacts:"; cat "$work/check-tarball.log"; status=1; }
+# The same check of rebuilds that are not the same in one way each: one made
+# on a machine that holds one more package, whose record lists it, passes
+# and says so; an artifact of other bytes, a record of another commit and a
+# missing artifact fail it.
+record=pelquin-$version.buildinfo
+variant() {
+    rm -rf "$work/variant"
+    cp -r "$b" "$work/variant"
+}
+# rebuild_case STATUS TEXT WHAT: the check of $work/variant ends with STATUS
+# and prints TEXT.
+rebuild_case() {
+    got=0
+    python3 "$here/check_release.py" --rebuild "$a" "$work/variant" >"$work/variant.log" 2>&1 || got=$?
+    [ $got -eq "$1" ] && grep -qF -- "$2" "$work/variant.log" || {
+        echo "the rebuild check of a rebuild where $3 ends with status $got, not $1, or does not say \"$2\":"
+        cat "$work/variant.log"
+        status=1
+    }
+}
+variant
+sed -i '/^Installed-Build-Depends:$/a\ libodbc-extra1:amd64 (= 1.0-1),' "$work/variant/$record"
+rebuild_case 0 "(not compared) libodbc-extra1:amd64: not listed in the release's record, (= 1.0-1) in the rebuild's" \
+    "the machine held one more package"
+variant
+printf x >>"$work/variant/pelquin-$version-windows.zip"
+rebuild_case 1 "pelquin-$version-windows.zip: FAILED" "an artifact is of other bytes"
+variant
+sed -i 's/^Commit: .*/Commit: 0123456789012345678901234567890123456789/' "$work/variant/$record"
+rebuild_case 1 "$record: FAILED: Commit" "the record names another commit"
+variant
+rm "$work/variant/pelquin-$version-x86.msi"
+rebuild_case 1 "pelquin-$version-x86.msi: FAILED: not rebuilt" "an artifact is missing"
 
 # Each artifact's own build target, run again outside release.sh as
 # CONTRIBUTING.md gives it (with the umask 022, whose modes the .deb's ar
