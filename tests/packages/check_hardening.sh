@@ -6,9 +6,11 @@
 # arm64's pointer authentication), and no .comment or .note section left by
 # the compilers.
 # With the build's unstripped program, UNSTRIPPED, also that the stack
-# protector is as strong as Debian's: -fstack-protector-strong guards main,
-# whose options are a local that it hands on, which the weaker
-# -fstack-protector leaves bare.
+# protector is as strong as Debian's: every unit's debug information records
+# -fstack-protector-strong among the options it was compiled with (the
+# weaker -fstack-protector leaves bare the functions whose locals are
+# structures or arrays of more than characters; which functions those are
+# after the optimiser differs from one compiler to the next).
 # Usage: check_hardening.sh PROGRAM [UNSTRIPPED]
 set -eu
 program=$1 unstripped=${2:-}
@@ -72,10 +74,17 @@ if [ -n "$row" ]; then
         marked="$marked, $feature"
     done
 fi
-if [ -n "$unstripped" ] && [ -n "$row" ]; then
-    "$gnu-objdump" -d --disassemble=main "$unstripped" | grep -q '__stack_chk_fail' ||
-        fail "main has no stack canary: a stack protector weaker than -fstack-protector-strong"
-    marked="$marked, main guarded"
+if [ -n "$unstripped" ]; then
+    producers=$(readelf --debug-dump=info "$unstripped" 2>/dev/null | sed -n 's/.*DW_AT_producer.*: \(GNU .*\)$/\1/p')
+    units=$(echo "$producers" | grep -c . || true)
+    weaker=$(echo "$producers" | grep -v -- '-fstack-protector-strong' || true)
+    if [ "$units" -eq 0 ]; then
+        fail "$unstripped has no debug information that records its options"
+    elif [ -n "$weaker" ]; then
+        fail "units compiled without -fstack-protector-strong:" "$weaker"
+    else
+        marked="$marked, -fstack-protector-strong in its $units units"
+    fi
 fi
 [ $status = 1 ] || echo "hardened: PIE, BIND_NOW, GNU_RELRO, stack protector, $(echo $fortified), $marked"
 exit $status
