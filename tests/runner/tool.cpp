@@ -36,7 +36,7 @@ Target readTarget() {
     static const char* const known[] = {
         "program",   "fake_wine_prefix", "fake_library_dir", "launcher",       "windows",
         "word_bits", "fail_malloc",      "wine_prefix",      "stdbuf_preload", "driver_manager",
-        "memcheck",  "emulated",         "model_cases",      "ini_registry"};
+        "memcheck",  "emulated",         "model_cases",      "ini_registry",   "old_kernel32"};
     auto fail = [](const std::string& why) {
         fprintf(stderr, "the build under test (PELQUIN_TARGET=%s): %s\n",
                 env("PELQUIN_TARGET").c_str(), why.c_str());
@@ -69,6 +69,7 @@ Target readTarget() {
     t.failMalloc = values["fail_malloc"];
     t.winePrefix = values["wine_prefix"];
     t.fakePrefix = values["fake_wine_prefix"];
+    t.oldKernel32 = values["old_kernel32"] == "1";
     t.iniRegistry = values["ini_registry"];
     t.stdbufPreload = values["stdbuf_preload"];
     t.iodbc = values["driver_manager"] == "iODBC";
@@ -159,7 +160,8 @@ ProcessResult runProgram(const std::string& program, const std::vector<std::stri
     request.err = options.err;
     request.closedInput = options.closedInput;
     request.terminal = options.terminal;
-    std::string path = switchAccount(program, options, &request);
+    std::string path =
+        switchAccount(options.program.empty() ? program : options.program, options, &request);
     request.argv.insert(request.argv.end(), target().launcher.begin(), target().launcher.end());
     setEnvironment(std::move(env), options, winePrefix, &request);
     request.argv.push_back(path);

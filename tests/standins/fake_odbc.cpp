@@ -14,6 +14,10 @@
 //   overfill                           a text that does not fit fills the whole
 //                                      length without a NUL and the call returns
 //                                      SQL_SUCCESS, as iODBC does
+//   load NAME                          (Windows) loads the DLL NAME as a driver
+//                                      would, by LoadLibraryW, before the first
+//                                      call, and logs "load NAME PATH" with the
+//                                      path of what was loaded, or "load NAME none"
 // A line of any other kind ends the process with status 3.
 // FAKE_ODBC_LOG, when set, names the log: one line a call with its arguments.
 #ifdef _WIN32
@@ -84,6 +88,34 @@ std::vector<std::string> split(const std::string& line) {
     }
 }
 
+void logCall(const char* format, ...) {
+    if (!fake.log)
+        return;
+    va_list arguments;
+    va_start(arguments, format);
+    vfprintf(fake.log, format, arguments);
+    va_end(arguments);
+    fputc('\n', fake.log);
+    fflush(fake.log);
+}
+
+#ifdef _WIN32
+// A driver, or a DLL of a driver, loaded as the process's search order finds
+// it. The fixture and the log are UTF-8.
+void loadAsADriverWould(const std::string& name) {
+    wchar_t wide[MAX_PATH];
+    char path[4 * MAX_PATH] = "none";
+    if (MultiByteToWideChar(CP_UTF8, 0, name.c_str(), -1, wide, MAX_PATH))
+        if (HMODULE module = LoadLibraryW(wide)) {
+            DWORD length = GetModuleFileNameW(module, wide, MAX_PATH);
+            if (length == 0 || length == MAX_PATH ||
+                !WideCharToMultiByte(CP_UTF8, 0, wide, -1, path, sizeof path, nullptr, nullptr))
+                strcpy(path, "unnamed");
+        }
+    logCall("load %s %s", name.c_str(), path);
+}
+#endif
+
 void load() {
     if (fake.loaded)
         return;
@@ -116,6 +148,10 @@ void load() {
             fake.systemSources.push_back({f[1], f[2]});
         else if (f[0] == "overfill")
             fake.overfill = true;
+#ifdef _WIN32
+        else if (f[0] == "load")
+            loadAsADriverWould(f[1]);
+#endif
         else if (f[0] == "result")
             fake.forced.push_back(
                 {f[1], atol(f[2].c_str()), static_cast<SQLRETURN>(atoi(f[3].c_str()))});
@@ -129,17 +165,6 @@ void load() {
             break;
     }
     fclose(file);
-}
-
-void logCall(const char* format, ...) {
-    if (!fake.log)
-        return;
-    va_list arguments;
-    va_start(arguments, format);
-    vfprintf(fake.log, format, arguments);
-    va_end(arguments);
-    fputc('\n', fake.log);
-    fflush(fake.log);
 }
 
 const char* handleName(SQLHANDLE handle) {

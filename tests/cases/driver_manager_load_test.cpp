@@ -1,0 +1,104 @@
+// How the Windows programs load their driver manager: odbc32.dll from the
+// system folder alone, and what the process loads after it (the drivers, and
+// their own DLLs, which the fake loads by a bare name as a driver does) kept
+// out of the program's own folder and the current folder. Run against each
+// Windows build, and against the same program as Windows Vista and 7 run it
+// without the update KB2533623, whose kernel32 lacks
+// SetDefaultDllDirectories: there the program's own folder stays in the
+// search order of later loads, and the current folder does not.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tool.h"
+
+namespace {
+
+// A path as Windows names it, compared without letter case.
+std::string windowsPath(const std::string& hostPath) {
+    std::string path = programPath(hostPath);
+    for (char& c : path)
+        c = c == '/' ? '\\' : static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    return path;
+}
+
+std::string lowerCase(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The fake of the program's word size, a DLL to plant.
+std::string fakeDriverManager() {
+    return target().fakePrefix + "/drive_c/windows/" +
+           (target().wordBits == 64 ? "system32" : "syswow64") + "/odbc32.dll";
+}
+
+enum Folder { programFolder, currentFolder };
+
+struct PlantedCase {
+    const char* name;
+    const char* planted; // a copy of the fake, under this name
+    Folder folder;
+    const char* loaded; // what the fake loads: a bare name, or "*" for the planted one's path
+    // Where that comes from: "system" (the system folder's odbc32.dll),
+    // "planted" or "none"; the same for the old kernel32 unless given.
+    const char* from;
+    const char* fromOldKernel32 = nullptr;
+};
+
+class PlantedDll : public testing::TestWithParam<PlantedCase> {};
+
+TEST_P(PlantedDll, IsLoadedFromItsPlaceOnly) {
+    const PlantedCase& c = GetParam();
+    TempDir dir;
+    std::string folders[] = {dir.file("program folder"), dir.file("current folder \xc3\x9f")};
+    for (const std::string& folder : folders)
+        std::filesystem::create_directory(folder);
+    std::string program = folders[programFolder] + "/pelquin.exe";
+    std::string planted = folders[c.folder] + "/" + c.planted;
+    std::filesystem::copy_file(target().program, program);
+    std::filesystem::copy_file(fakeDriverManager(), planted);
+    std::string loaded = c.loaded == std::string("*") ? programPath(planted) : c.loaded;
+    RunOptions options;
+    options.program = program;
+    options.workingDirectory = folders[currentFolder];
+    ToolRun run = runWithFake("load\t" + loaded + "\n", {"-b"}, options);
+    EXPECT_EQ(run.process.exitCode, 0) << run.process.err;
+    std::string from = c.fromOldKernel32 && target().oldKernel32 ? c.fromOldKernel32 : c.from;
+    std::string path = from == "system"    ? "c:\\windows\\system32\\odbc32.dll"
+                       : from == "planted" ? windowsPath(planted)
+                                           : "none";
+    std::string logged = run.log.substr(0, run.log.find('\n'));
+    EXPECT_EQ(lowerCase(logged), lowerCase("load " + loaded + " ") + path) << run.log;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlantedDll,
+    testing::Values(
+        // A DLL by a bare name: Windows' own folder, not the program's.
+        PlantedCase{"BesideTheProgram", "pelquin-probe.dll", programFolder, "pelquin-probe.dll",
+                    "none", "planted"},
+        PlantedCase{"InTheCurrentFolder", "pelquin-probe.dll", currentFolder, "pelquin-probe.dll",
+                    "none"},
+        // The odbc32.dll in the process is the system folder's.
+        PlantedCase{"DriverManagerBesideTheProgram", "odbc32.dll", programFolder, "odbc32.dll",
+                    "system"},
+        PlantedCase{"DriverManagerInTheCurrentFolder", "odbc32.dll", currentFolder, "odbc32.dll",
+                    "system"},
+        // A driver named by its path is loaded, wherever it lies.
+        PlantedCase{"NamedByItsPath", "pelquin-probe.dll", programFolder, "*", "planted"}),
+    [](const testing::TestParamInfo<PlantedCase>& info) { return info.param.name; });
+
+// Wine's own odbc32, loaded the same way, lists.
+TEST(SystemDriverManager, Lists) {
+    TempDir ini;
+    writeFile(ini.file("odbcinst.ini"), "[SQLite3]\nDriver=/nonexistent/libsqlite3odbc.so\n");
+    writeFile(ini.file("odbc.ini"), "[system]\nDriver=SQLite3\n");
+    writeFile(ini.file("user.ini"), "");
+    ProcessResult result = runWithIni(ini.path, {});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, lineEnds("system\tSQLite3\n"));
+}
+
+} // namespace
