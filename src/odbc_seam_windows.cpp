@@ -61,17 +61,21 @@ HMODULE loadFromSystemFolder() {
 }
 
 // Returns true when odbc32.dll came from the system folder with the five
-// calls; otherwise says so on standard error.
+// calls; otherwise says what is wrong on standard error.
 bool loadDriverManager() {
-    const char* missing = nullptr;
     HMODULE module = loadFromSystemFolder();
-    if (module && findFunction(module, "SQLAllocHandle", &driverManager.allocHandle, &missing) &&
+    if (!module) {
+        fputs(noDriverManagerMessage, stderr);
+        return false;
+    }
+    const char* missing = nullptr;
+    if (findFunction(module, "SQLAllocHandle", &driverManager.allocHandle, &missing) &&
         findFunction(module, "SQLSetEnvAttr", &driverManager.setEnvAttr, &missing) &&
         findFunction(module, "SQLDrivers", &driverManager.drivers, &missing) &&
         findFunction(module, "SQLDataSources", &driverManager.dataSources, &missing) &&
         findFunction(module, "SQLFreeHandle", &driverManager.freeHandle, &missing))
         return true;
-    fputs(noDriverManagerMessage, stderr);
+    fprintf(stderr, missingCallFormat, missing);
     return false;
 }
 

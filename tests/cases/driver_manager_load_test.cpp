@@ -90,6 +90,45 @@ INSTANTIATE_TEST_SUITE_P(
         PlantedCase{"NamedByItsPath", "pelquin-probe.dll", programFolder, "*", "planted"}),
     [](const testing::TestParamInfo<PlantedCase>& info) { return info.param.name; });
 
+// A system folder without odbc32.dll, or with one that lacks a call that
+// pelquin makes: the program says so, makes no call, and ends as without an
+// environment.
+struct SystemFolderCase {
+    const char* name;
+    bool lacking;        // the prefix whose odbc32.dll lacks SQLFreeHandle
+    const char* message; // before "could not allocate environment handle"
+};
+
+class SystemFolder : public testing::TestWithParam<SystemFolderCase> {};
+
+TEST_P(SystemFolder, SaysWhatIsWrong) {
+    const SystemFolderCase& c = GetParam();
+    TempDir dir;
+    RunOptions options;
+    options.winePrefix = c.lacking ? target().lackingPrefix : target().winePrefix;
+    options.env = {{"WINEDLLOVERRIDES", "odbc32=n"},
+                   {"FAKE_ODBC_LOG", programPath(dir.file("log"))}};
+    ProcessResult result = runTool({"-b"}, options);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, titleNotice() + lineEnds(std::string(c.message) +
+                                                   "\nERROR: could not allocate environment "
+                                                   "handle."));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("log"))) << readFile(dir.file("log"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SystemFolder,
+    testing::Values(
+        // Under Wine with native DLLs alone and no native odbc32.dll.
+        SystemFolderCase{"WithoutDriverManager", false,
+                         "ERROR: the driver manager odbc32.dll could not be loaded from the "
+                         "system folder"},
+        SystemFolderCase{"DriverManagerLacksACall", true,
+                         "ERROR: the driver manager odbc32.dll in the system folder lacks "
+                         "SQLFreeHandle"}),
+    [](const testing::TestParamInfo<SystemFolderCase>& info) { return info.param.name; });
+
 // Wine's own odbc32, loaded the same way, lists.
 TEST(SystemDriverManager, Lists) {
     TempDir ini;

@@ -34,9 +34,10 @@ std::vector<std::string> words(const std::string& text) {
 // ends the run: a mistyped description would otherwise test less in silence.
 Target readTarget() {
     static const char* const known[] = {
-        "program",   "fake_wine_prefix", "fake_library_dir", "launcher",       "windows",
-        "word_bits", "fail_malloc",      "wine_prefix",      "stdbuf_preload", "driver_manager",
-        "memcheck",  "emulated",         "model_cases",      "ini_registry",   "old_kernel32"};
+        "program",        "fake_wine_prefix", "fake_library_dir", "launcher",
+        "windows",        "word_bits",        "fail_malloc",      "wine_prefix",
+        "stdbuf_preload", "driver_manager",   "memcheck",         "emulated",
+        "model_cases",    "ini_registry",     "lacking_prefix",   "old_kernel32"};
     auto fail = [](const std::string& why) {
         fprintf(stderr, "the build under test (PELQUIN_TARGET=%s): %s\n",
                 env("PELQUIN_TARGET").c_str(), why.c_str());
@@ -69,6 +70,7 @@ Target readTarget() {
     t.failMalloc = values["fail_malloc"];
     t.winePrefix = values["wine_prefix"];
     t.fakePrefix = values["fake_wine_prefix"];
+    t.lackingPrefix = values["lacking_prefix"];
     t.oldKernel32 = values["old_kernel32"] == "1";
     t.iniRegistry = values["ini_registry"];
     t.stdbufPreload = values["stdbuf_preload"];
@@ -163,7 +165,8 @@ ProcessResult runProgram(const std::string& program, const std::vector<std::stri
     std::string path =
         switchAccount(options.program.empty() ? program : options.program, options, &request);
     request.argv.insert(request.argv.end(), target().launcher.begin(), target().launcher.end());
-    setEnvironment(std::move(env), options, winePrefix, &request);
+    setEnvironment(std::move(env), options,
+                   options.winePrefix.empty() ? winePrefix : options.winePrefix, &request);
     request.argv.push_back(path);
     request.argv.insert(request.argv.end(), args.begin(), args.end());
     return runRetryingWineStart(request);

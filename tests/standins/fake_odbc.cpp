@@ -20,6 +20,7 @@
 //                                      path of what was loaded, or "load NAME none"
 // A line of any other kind ends the process with status 3.
 // FAKE_ODBC_LOG, when set, names the log: one line a call with its arguments.
+// Built with FAKE_ODBC_WITHOUT_FREE_HANDLE, it lacks SQLFreeHandle.
 #ifdef _WIN32
 #include <windows.h>
 #endif
@@ -288,6 +289,7 @@ FAKE_EXPORT SQLRETURN SQL_API SQLDataSources(SQLHENV environment, SQLUSMALLINT d
     return forced ? result : delivered;
 }
 
+#ifndef FAKE_ODBC_WITHOUT_FREE_HANDLE
 FAKE_EXPORT SQLRETURN SQL_API SQLFreeHandle(SQLSMALLINT type, SQLHANDLE handle) {
     load();
     logCall("SQLFreeHandle %d %s", type, handleName(handle));
@@ -296,3 +298,4 @@ FAKE_EXPORT SQLRETURN SQL_API SQLFreeHandle(SQLSMALLINT type, SQLHANDLE handle) 
     fake.freed = true;
     return SQL_SUCCESS;
 }
+#endif
