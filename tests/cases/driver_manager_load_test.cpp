@@ -8,20 +8,21 @@
 // search order of later loads, and the current folder does not.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "tool.h"
 
 namespace {
 
-// A path as Windows names it, compared without letter case.
+// A host path as Windows names a file there.
 std::string windowsPath(const std::string& hostPath) {
     std::string path = programPath(hostPath);
-    for (char& c : path)
-        c = c == '/' ? '\\' : static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    std::replace(path.begin(), path.end(), '/', '\\');
     return path;
 }
 
+// Windows compares paths without letter case.
 std::string lowerCase(std::string text) {
     for (char& c : text)
         c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
@@ -70,13 +71,14 @@ TEST_P(PlantedDll, IsLoadedFromItsPlaceOnly) {
                        : from == "planted" ? windowsPath(planted)
                                            : "none";
     std::string logged = run.log.substr(0, run.log.find('\n'));
-    EXPECT_EQ(lowerCase(logged), lowerCase("load " + loaded + " ") + path) << run.log;
+    EXPECT_EQ(lowerCase(logged), lowerCase("load " + loaded + " " + path)) << run.log;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PlantedDll,
     testing::Values(
-        // A DLL by a bare name: Windows' own folder, not the program's.
+        // A DLL by a bare name is looked for in the system folder alone; without
+        // the update, in the program's folder too.
         PlantedCase{"BesideTheProgram", "pelquin-probe.dll", programFolder, "pelquin-probe.dll",
                     "none", "planted"},
         PlantedCase{"InTheCurrentFolder", "pelquin-probe.dll", currentFolder, "pelquin-probe.dll",
