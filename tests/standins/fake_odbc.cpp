@@ -15,8 +15,8 @@
 //                                      length without a NUL and the call returns
 //                                      SQL_SUCCESS, as iODBC does
 //   load NAME                          (Windows) loads the DLL NAME as a driver
-//                                      would, by LoadLibraryW, before the first
-//                                      call, and logs "load NAME PATH" with the
+//                                      would, by LoadLibraryW, as the first call
+//                                      starts, and logs "load NAME PATH" with the
 //                                      path of what was loaded, or "load NAME none"
 // A line of any other kind ends the process with status 3.
 // FAKE_ODBC_LOG, when set, names the log: one line a call with its arguments.
