@@ -29,21 +29,23 @@ std::string lowerCase(std::string text) {
     return text;
 }
 
-// The fake of the program's word size, a DLL to plant.
-std::string fakeDriverManager() {
+// A file of the fake's prefix's system folder for the program's word size:
+// the fake odbc32.dll, or pelquin-probe.dll, a DLL of its own that it imports.
+std::string systemFile(const std::string& name) {
     return target().fakePrefix + "/drive_c/windows/" +
-           (target().wordBits == 64 ? "system32" : "syswow64") + "/odbc32.dll";
+           (target().wordBits == 64 ? "system32" : "syswow64") + "/" + name;
 }
 
 enum Folder { programFolder, currentFolder };
 
 struct PlantedCase {
     const char* name;
-    const char* planted; // a copy of the fake, under this name
+    const char* planted; // a copy of the fake's odbc32.dll or of pelquin-probe.dll
+    const char* as;      // the name it is planted under
     Folder folder;
     const char* loaded; // what the fake loads: a bare name, or "*" for the planted one's path
-    // Where that comes from: "system" (the system folder's odbc32.dll),
-    // "planted" or "none"; the same for the old kernel32 unless given.
+    // Where that comes from: "system" (the system folder's file of that
+    // name), "planted" or "none"; the same for the old kernel32 unless given.
     const char* from;
     const char* fromOldKernel32 = nullptr;
 };
@@ -57,9 +59,9 @@ TEST_P(PlantedDll, IsLoadedFromItsPlaceOnly) {
     for (const std::string& folder : folders)
         std::filesystem::create_directory(folder);
     std::string program = folders[programFolder] + "/pelquin.exe";
-    std::string planted = folders[c.folder] + "/" + c.planted;
+    std::string planted = folders[c.folder] + "/" + c.as;
     std::filesystem::copy_file(target().program, program);
-    std::filesystem::copy_file(fakeDriverManager(), planted);
+    std::filesystem::copy_file(systemFile(c.planted), planted);
     std::string loaded = c.loaded == std::string("*") ? programPath(planted) : c.loaded;
     RunOptions options;
     options.program = program;
@@ -67,7 +69,7 @@ TEST_P(PlantedDll, IsLoadedFromItsPlaceOnly) {
     ToolRun run = runWithFake("load\t" + loaded + "\n", {"-b"}, options);
     EXPECT_EQ(run.process.exitCode, 0) << run.process.err;
     std::string from = c.fromOldKernel32 && target().oldKernel32 ? c.fromOldKernel32 : c.from;
-    std::string path = from == "system"    ? "c:\\windows\\system32\\odbc32.dll"
+    std::string path = from == "system"    ? "c:\\windows\\system32\\" + loaded
                        : from == "planted" ? windowsPath(planted)
                                            : "none";
     std::string logged = run.log.substr(0, run.log.find('\n'));
@@ -79,17 +81,23 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // A DLL by a bare name is looked for in the system folder alone; without
         // the update, in the program's folder too.
-        PlantedCase{"BesideTheProgram", "pelquin-probe.dll", programFolder, "pelquin-probe.dll",
-                    "none", "planted"},
-        PlantedCase{"InTheCurrentFolder", "pelquin-probe.dll", currentFolder, "pelquin-probe.dll",
-                    "none"},
-        // The odbc32.dll in the process is the system folder's.
-        PlantedCase{"DriverManagerBesideTheProgram", "odbc32.dll", programFolder, "odbc32.dll",
-                    "system"},
-        PlantedCase{"DriverManagerInTheCurrentFolder", "odbc32.dll", currentFolder, "odbc32.dll",
-                    "system"},
+        PlantedCase{"BesideTheProgram", "pelquin-probe.dll", "pelquin-planted.dll", programFolder,
+                    "pelquin-planted.dll", "none", "planted"},
+        PlantedCase{"InTheCurrentFolder", "pelquin-probe.dll", "pelquin-planted.dll", currentFolder,
+                    "pelquin-planted.dll", "none"},
+        // The odbc32.dll in the process is the system folder's, and so is
+        // the DLL that it imports.
+        PlantedCase{"DriverManagerBesideTheProgram", "odbc32.dll", "odbc32.dll", programFolder,
+                    "odbc32.dll", "system"},
+        PlantedCase{"DriverManagerInTheCurrentFolder", "odbc32.dll", "odbc32.dll", currentFolder,
+                    "odbc32.dll", "system"},
+        PlantedCase{"ImportBesideTheProgram", "pelquin-probe.dll", "pelquin-probe.dll",
+                    programFolder, "pelquin-probe.dll", "system"},
+        PlantedCase{"ImportInTheCurrentFolder", "pelquin-probe.dll", "pelquin-probe.dll",
+                    currentFolder, "pelquin-probe.dll", "system"},
         // A driver named by its path is loaded, wherever it lies.
-        PlantedCase{"NamedByItsPath", "pelquin-probe.dll", programFolder, "*", "planted"}),
+        PlantedCase{"NamedByItsPath", "pelquin-probe.dll", "pelquin-planted.dll", programFolder,
+                    "*", "planted"}),
     [](const testing::TestParamInfo<PlantedCase>& info) { return info.param.name; });
 
 // A system folder without odbc32.dll, or with one that lacks a call that

@@ -17,10 +17,14 @@
 //   load NAME                          (Windows) loads the DLL NAME as a driver
 //                                      would, by LoadLibraryW, as the first call
 //                                      starts, and logs "load NAME PATH" with the
-//                                      path of what was loaded, or "load NAME none"
+//                                      path of what was loaded, or "load NAME none";
+//                                      pelquin-probe.dll, which the fake imports,
+//                                      is the one already loaded
 // A line of any other kind ends the process with status 3.
 // FAKE_ODBC_LOG, when set, names the log: one line a call with its arguments.
-// Built with FAKE_ODBC_WITHOUT_FREE_HANDLE, it lacks SQLFreeHandle.
+// Built with FAKE_ODBC_WITHOUT_FREE_HANDLE, it lacks SQLFreeHandle; with
+// FAKE_ODBC_IMPORTS_PROBE (Windows), it imports pelquin-probe.dll, a DLL of
+// its own, as Windows' odbc32.dll imports some.
 #ifdef _WIN32
 #include <windows.h>
 #endif
@@ -40,6 +44,9 @@
 
 #ifdef _WIN32
 #define FAKE_EXPORT __declspec(dllexport)
+#ifdef FAKE_ODBC_IMPORTS_PROBE
+extern "C" __declspec(dllimport) int pelquinProbe(void);
+#endif
 #else
 #define FAKE_EXPORT
 #endif
@@ -121,6 +128,9 @@ void load() {
     if (fake.loaded)
         return;
     fake.loaded = true;
+#ifdef FAKE_ODBC_IMPORTS_PROBE
+    pelquinProbe(); // so that the import stays
+#endif
     if (const char* logPath = getenv("FAKE_ODBC_LOG"))
         fake.log = fopen(logPath, "wb");
     const char* path = getenv("FAKE_ODBC_FIXTURE");
