@@ -31,6 +31,10 @@ inline constexpr const char* versionRefusedMessage = "ERROR: could not set ODBC 
 // the listing goes on to report that no environment could be had.
 inline constexpr const char* noDriverManagerMessage =
     "ERROR: the driver manager odbc32.dll could not be loaded from the system folder\n";
+// Windows: the system folder's odbc32.dll lacks one of the calls the tool
+// makes, named in place of %s; the listing goes on as above.
+inline constexpr const char* missingCallFormat =
+    "ERROR: the driver manager odbc32.dll in the system folder lacks %s\n";
 inline constexpr const char* outOfMemoryMessage =
     "ERROR: out of memory while reading the installed drivers\n";
 // Any line lost on standard output: the listing, or the bad-argument lines

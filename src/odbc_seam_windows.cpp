@@ -3,8 +3,10 @@
 // first odbc32.dll found in the program's own folder (a Downloads folder,
 // say), whatever a browser dropped there. So the program does not import it:
 // the five calls the tool makes are defined here and load it at the first
-// call, with every later load of the process kept to the system folder too.
+// call, with every later load of the process kept to the system folder too
+// (where Windows can: see loadFromSystemFolder).
 #include <stdio.h>
+#include <string.h>
 
 #include "messages.h"
 #include "odbc_seam.h"
@@ -23,24 +25,57 @@ struct DriverManager {
 
 DriverManager driverManager;
 
-// GetProcAddress hands out one function type for every export.
-template <typename Function> bool findFunction(HMODULE module, const char* name, Function* found) {
+// GetProcAddress hands out one function type for every export. Names the
+// call in *missing when the module does not have it.
+template <typename Function>
+bool findFunction(HMODULE module, const char* name, Function* found, const char** missing) {
     *found = reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+    if (!*found)
+        *missing = name;
     return *found != nullptr;
 }
 
+// Windows Vista and 7 have SetDefaultDllDirectories only with the update
+// KB2533623: imported, it would keep the program from starting there at all,
+// so it is looked up. Without it, odbc32.dll is named by its full path in the
+// system folder, so that its own DLLs are looked for there first too, and the
+// system folder is made the DLL folder, which takes the current folder out of
+// the search order of later loads (an empty one does that on Windows, not on
+// Wine). The program's own folder stays first in that order: nothing short
+// of the update takes it out.
+HMODULE loadFromSystemFolder() {
+    BOOL(WINAPI * setDefaultDllDirectories)(DWORD) = nullptr;
+    const char* missing = nullptr;
+    HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
+    if (kernel32 &&
+        findFunction(kernel32, "SetDefaultDllDirectories", &setDefaultDllDirectories, &missing) &&
+        setDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32))
+        return LoadLibraryExW(L"odbc32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    const wchar_t name[] = L"\\odbc32.dll";
+    wchar_t path[MAX_PATH];
+    UINT length = GetSystemDirectoryW(path, MAX_PATH);
+    if (length == 0 || length + sizeof name / sizeof name[0] > MAX_PATH || !SetDllDirectoryW(path))
+        return nullptr;
+    memcpy(path + length, name, sizeof name);
+    return LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
 // Returns true when odbc32.dll came from the system folder with the five
-// calls; otherwise says so on standard error.
+// calls; otherwise says what is wrong on standard error.
 bool loadDriverManager() {
-    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
-    HMODULE module = LoadLibraryExW(L"odbc32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    if (module && findFunction(module, "SQLAllocHandle", &driverManager.allocHandle) &&
-        findFunction(module, "SQLSetEnvAttr", &driverManager.setEnvAttr) &&
-        findFunction(module, "SQLDrivers", &driverManager.drivers) &&
-        findFunction(module, "SQLDataSources", &driverManager.dataSources) &&
-        findFunction(module, "SQLFreeHandle", &driverManager.freeHandle))
+    HMODULE module = loadFromSystemFolder();
+    if (!module) {
+        fputs(noDriverManagerMessage, stderr);
+        return false;
+    }
+    const char* missing = nullptr;
+    if (findFunction(module, "SQLAllocHandle", &driverManager.allocHandle, &missing) &&
+        findFunction(module, "SQLSetEnvAttr", &driverManager.setEnvAttr, &missing) &&
+        findFunction(module, "SQLDrivers", &driverManager.drivers, &missing) &&
+        findFunction(module, "SQLDataSources", &driverManager.dataSources, &missing) &&
+        findFunction(module, "SQLFreeHandle", &driverManager.freeHandle, &missing))
         return true;
-    fputs(noDriverManagerMessage, stderr);
+    fprintf(stderr, missingCallFormat, missing);
     return false;
 }
 

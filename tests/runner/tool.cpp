@@ -68,9 +68,10 @@ int wholeNumber(const std::string& text) {
 // would otherwise test less in silence.
 Target readTarget() {
     static const char* const known[] = {
-        "program",   "fake_wine_prefix", "fake_library_dir", "launcher",       "windows",
-        "word_bits", "fail_malloc",      "wine_prefix",      "stdbuf_preload", "driver_manager",
-        "memcheck",  "emulated",         "model_cases",      "ini_registry"};
+        "program",        "fake_wine_prefix", "fake_library_dir", "launcher",
+        "windows",        "word_bits",        "fail_malloc",      "wine_prefix",
+        "stdbuf_preload", "driver_manager",   "memcheck",         "emulated",
+        "model_cases",    "ini_registry",     "lacking_prefix",   "old_kernel32"};
     auto fail = [](const std::string& why) {
         stop("the build under test (PELQUIN_TARGET=" + env("PELQUIN_TARGET") + "): " + why);
     };
@@ -112,6 +113,8 @@ Target readTarget() {
     t.failMalloc = values["fail_malloc"];
     t.winePrefix = values["wine_prefix"];
     t.fakePrefix = values["fake_wine_prefix"];
+    t.lackingPrefix = values["lacking_prefix"];
+    t.oldKernel32 = values["old_kernel32"] == "1";
     t.iniRegistry = values["ini_registry"];
     t.stdbufPreload = values["stdbuf_preload"];
     t.iodbc = values["driver_manager"] == "iODBC";
@@ -211,9 +214,11 @@ ProcessResult runProgram(const std::string& program, const std::vector<std::stri
     request.err = options.err;
     request.closedInput = options.closedInput;
     request.terminal = options.terminal;
-    std::string path = switchAccount(program, options, &request);
+    std::string path =
+        switchAccount(options.program.empty() ? program : options.program, options, &request);
     request.argv.insert(request.argv.end(), target().launcher.begin(), target().launcher.end());
-    setEnvironment(std::move(env), options, winePrefix, &request);
+    setEnvironment(std::move(env), options,
+                   options.winePrefix.empty() ? winePrefix : options.winePrefix, &request);
     request.argv.push_back(path);
     request.argv.insert(request.argv.end(), args.begin(), args.end());
     return runRetryingWineStart(request);

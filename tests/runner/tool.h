@@ -19,6 +19,8 @@ struct Target {
     int modelCases = 3000;     // how many random scenarios the model test runs
     std::string winePrefix;    // the Wine session's prefix, for Windows builds
     std::string fakePrefix;    // the prefix whose system folders hold the fake
+    std::string lackingPrefix; // the prefix whose fake lacks SQLFreeHandle
+    bool oldKernel32 = false;  // kernel32 lacks SetDefaultDllDirectories
     std::string iniRegistry;   // the script that writes ini files into its registry
     std::string stdbufPreload; // coreutils' libstdbuf.so; empty if none
     bool iodbc = false;        // the real driver manager is iODBC, not unixODBC
@@ -72,6 +74,8 @@ struct RunOptions {
     bool callLog = true;
     bool terminal = false;     // all three streams on one pseudo-terminal
     bool unprivileged = false; // run as nobody when the tests run as root
+    std::string program;       // a copy of the program to run in its place
+    std::string winePrefix;    // the prefix to run in, in place of the run's own
 };
 
 // Whether an unprivileged run goes to another account: the tests run as

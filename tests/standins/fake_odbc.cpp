@@ -14,8 +14,17 @@
 //   overfill                           a text that does not fit fills the whole
 //                                      length without a NUL and the call returns
 //                                      SQL_SUCCESS, as iODBC does
+//   load NAME                          (Windows) loads the DLL NAME as a driver
+//                                      would, by LoadLibraryW, as the first call
+//                                      starts, and logs "load NAME PATH" with the
+//                                      path of what was loaded, or "load NAME none";
+//                                      pelquin-probe.dll, which the fake imports,
+//                                      is the one already loaded
 // A line of any other kind ends the process with status 3.
 // FAKE_ODBC_LOG, when set, names the log: one line a call with its arguments.
+// Built with FAKE_ODBC_WITHOUT_FREE_HANDLE, it lacks SQLFreeHandle; with
+// FAKE_ODBC_IMPORTS_PROBE (Windows), it imports pelquin-probe.dll, a DLL of
+// its own, as Windows' odbc32.dll imports some.
 #ifdef _WIN32
 #include <windows.h>
 #endif
@@ -35,6 +44,9 @@
 
 #ifdef _WIN32
 #define FAKE_EXPORT __declspec(dllexport)
+#ifdef FAKE_ODBC_IMPORTS_PROBE
+extern "C" __declspec(dllimport) int pelquinProbe(void);
+#endif
 #else
 #define FAKE_EXPORT
 #endif
@@ -84,10 +96,41 @@ std::vector<std::string> split(const std::string& line) {
     }
 }
 
+void logCall(const char* format, ...) {
+    if (!fake.log)
+        return;
+    va_list arguments;
+    va_start(arguments, format);
+    vfprintf(fake.log, format, arguments);
+    va_end(arguments);
+    fputc('\n', fake.log);
+    fflush(fake.log);
+}
+
+#ifdef _WIN32
+// A driver, or a DLL of a driver, loaded as the process's search order finds
+// it. The fixture and the log are UTF-8.
+void loadAsADriverWould(const std::string& name) {
+    wchar_t wide[MAX_PATH];
+    char path[4 * MAX_PATH] = "none";
+    if (MultiByteToWideChar(CP_UTF8, 0, name.c_str(), -1, wide, MAX_PATH))
+        if (HMODULE module = LoadLibraryW(wide)) {
+            DWORD length = GetModuleFileNameW(module, wide, MAX_PATH);
+            if (length == 0 || length == MAX_PATH ||
+                !WideCharToMultiByte(CP_UTF8, 0, wide, -1, path, sizeof path, nullptr, nullptr))
+                strcpy(path, "unnamed");
+        }
+    logCall("load %s %s", name.c_str(), path);
+}
+#endif
+
 void load() {
     if (fake.loaded)
         return;
     fake.loaded = true;
+#ifdef FAKE_ODBC_IMPORTS_PROBE
+    pelquinProbe(); // so that the import stays
+#endif
     if (const char* logPath = getenv("FAKE_ODBC_LOG"))
         fake.log = fopen(logPath, "wb");
     const char* path = getenv("FAKE_ODBC_FIXTURE");
@@ -116,6 +159,10 @@ void load() {
             fake.systemSources.push_back({f[1], f[2]});
         else if (f[0] == "overfill")
             fake.overfill = true;
+#ifdef _WIN32
+        else if (f[0] == "load")
+            loadAsADriverWould(f[1]);
+#endif
         else if (f[0] == "result")
             fake.forced.push_back(
                 {f[1], atol(f[2].c_str()), static_cast<SQLRETURN>(atoi(f[3].c_str()))});
@@ -129,17 +176,6 @@ void load() {
             break;
     }
     fclose(file);
-}
-
-void logCall(const char* format, ...) {
-    if (!fake.log)
-        return;
-    va_list arguments;
-    va_start(arguments, format);
-    vfprintf(fake.log, format, arguments);
-    va_end(arguments);
-    fputc('\n', fake.log);
-    fflush(fake.log);
 }
 
 const char* handleName(SQLHANDLE handle) {
@@ -263,6 +299,7 @@ FAKE_EXPORT SQLRETURN SQL_API SQLDataSources(SQLHENV environment, SQLUSMALLINT d
     return forced ? result : delivered;
 }
 
+#ifndef FAKE_ODBC_WITHOUT_FREE_HANDLE
 FAKE_EXPORT SQLRETURN SQL_API SQLFreeHandle(SQLSMALLINT type, SQLHANDLE handle) {
     load();
     logCall("SQLFreeHandle %d %s", type, handleName(handle));
@@ -271,3 +308,4 @@ FAKE_EXPORT SQLRETURN SQL_API SQLFreeHandle(SQLSMALLINT type, SQLHANDLE handle) 
     fake.freed = true;
     return SQL_SUCCESS;
 }
+#endif

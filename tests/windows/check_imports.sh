@@ -3,6 +3,8 @@
 # imports the driver manager: odbc32.dll is not one of Windows' known DLLs,
 # so an imported one is the first found in the program's own folder. The
 # program keeps its loads to the system folder and loads it from there.
+# Fails when it imports a call that Windows Vista or 7, which its manifest
+# names, may lack, since a program that does so does not start there.
 # Fails too when it lacks the protections Windows applies only to a program
 # that asks for them: a randomised base (DYNAMIC_BASE, with the relocations
 # that it needs), data that cannot run (NX_COMPAT) and, for a 64-bit
@@ -22,13 +24,21 @@ done
 if echo "$headers" | grep -qi 'odbc32'; then
     echo "imports odbc32.dll"; status=1
 fi
-for call in SetDefaultDllDirectories LoadLibraryExW; do
-    # binutils 2.44 writes "<none>" and the hint in hex where 2.40 wrote the
-    # hint alone.
-    if echo "$headers" | grep -Eq "^[[:space:]]+[0-9a-f]+[[:space:]]+(<none>[[:space:]]+)?[0-9a-f]+[[:space:]]+$call\$"; then
-        echo "ok: $call"
+# binutils 2.44 writes "<none>" and the hint in hex where 2.40 wrote the hint
+# alone.
+imports() { # CALL
+    echo "$headers" | grep -Eq "^[[:space:]]+[0-9a-f]+[[:space:]]+(<none>[[:space:]]+)?[0-9a-f]+[[:space:]]+$1\$"
+}
+for call in LoadLibraryExW GetProcAddress; do
+    if imports $call; then echo "ok: $call"; else echo "does not call $call"; status=1; fi
+done
+# Windows Vista and 7 have these only with the update KB2533623; the
+# program looks them up.
+for call in SetDefaultDllDirectories AddDllDirectory RemoveDllDirectory; do
+    if imports $call; then
+        echo "imports $call, which Vista and 7 lack without KB2533623"; status=1
     else
-        echo "does not call $call"; status=1
+        echo "ok: no $call"
     fi
 done
 

@@ -2,9 +2,10 @@
 # Starts or stops a Wine session of the Windows tests: a prefix of their
 # own, made once, and one wineserver kept alive for the whole run. Given a
 # 32-bit and a 64-bit odbc32.dll, start installs them where Windows keeps its
-# own driver manager, the one place the programs take it from.
+# own driver manager, the one place the programs take it from, and each
+# further pair of DLLs of that driver manager beside them, by their names.
 #
-#   wine_session.sh start PREFIX [--probe PROGRAM] [ODBC32_32 ODBC32_64]
+#   wine_session.sh start PREFIX [--probe PROGRAM] [ODBC32_32 ODBC32_64 [DLL_32 DLL_64]...]
 #   wine_session.sh stop PREFIX
 #
 # With --probe and PROGRAM, a Windows build of pelquin, the start also asks
@@ -73,10 +74,13 @@ start)
     # Start the prefix's services now, so that no test's program starts them
     # and leaves them holding its output pipes.
     wineboot </dev/null >/dev/null 2>&1
-    if [ $# -eq 2 ]; then
-        cp "$1" "$WINEPREFIX/drive_c/windows/syswow64/odbc32.dll"
-        cp "$2" "$WINEPREFIX/drive_c/windows/system32/odbc32.dll"
-    fi
+    name=odbc32.dll
+    while [ $# -ge 2 ]; do
+        cp "$1" "$WINEPREFIX/drive_c/windows/syswow64/${name:-$(basename "$1")}"
+        cp "$2" "$WINEPREFIX/drive_c/windows/system32/${name:-$(basename "$2")}"
+        name=
+        shift 2
+    done
     if [ -n "$probe_program" ]; then probe_odbc32 "$probe_program"; fi
     ;;
 stop)
