@@ -26,8 +26,12 @@ check_tables() { # ARCH UPGRADE_CODE TEMPLATE FOLDER FILES...
     for line in "ALLUSERS	1" "UpgradeCode	{$upgrade}" "ProductVersion	$version"; do
         echo "$property" | grep -qxF "$line" || { echo "$arch: no property $line"; status=1; }
     done
-    same "$arch Environment" "$(printf 'Environment\tName\tValue\tComponent_\nPathEntry\t*=-PATH\t[INSTALLDIR];[~]\tPrograms')" \
+    same "$arch Environment" "$(printf 'Environment\tName\tValue\tComponent_\nPathEntry\t*=-PATH\t[INSTALLDIR];[~]\tPathEntry')" \
         "$(table "$msi" Environment)" || status=1
+    # The PATH entry a feature of its own, left out where the folder is on
+    # the PATH already and not through the PathEntry of an earlier version.
+    same "$arch PATH entry's condition" "$(printf 'PathEntry\t0\tNOT PathEntryInstalled AND (SystemPath ~>< FolderEntry OR SystemPath ~<< FirstFolderEntry)')" \
+        "$(table "$msi" Condition | sed 1d)" || status=1
     # The 32-bit installer refuses 64-bit Windows, and says what to install.
     refusal=
     [ "$arch" = x86 ] && refusal=$(printf 'NOT VersionNT64\tThis installer is for 32-bit Windows. On 64-bit Windows, install pelquin-%s-x64.msi, which holds both pelquin32.exe and pelquin64.exe.' "$version")
