@@ -30,18 +30,24 @@ fi
 for tool in wixl msibuild faketime python3; do
     command -v $tool >/dev/null || { echo "build.sh: $tool is missing (sh tools/setup.sh release)" >&2; exit 2; }
 done
+# Nothing is left outside the output folder, however the build ends: a
+# signal, too, ends it through the EXIT trap.
+shm= work=
+trap 'rm -f "$shm"; rm -rf "$work"' EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
 # faketime keeps its clock in a POSIX semaphore, a file in /dev/shm: where
 # that folder is missing or not writable (a root made by hand), it fails
-# with no word of why.
-shm=$(mktemp /dev/shm/pelquin-msi.XXXXXX 2>/dev/null) || {
+# with no word of why. The probe's name holds the build's process id.
+shm=$(mktemp "/dev/shm/pelquin-msi.$$.XXXXXX" 2>/dev/null) || {
+    shm=
     echo "build.sh: faketime needs a writable /dev/shm, and $(id -un) cannot write there:" \
         "mount a tmpfs of mode 1777 on /dev/shm" >&2
     exit 2
 }
-rm -f "$shm"
 stamp=$(date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S')
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 mkdir -p "$output"
 
 # The files as they are installed, each dated SOURCE_DATE_EPOCH, since the
