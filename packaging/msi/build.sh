@@ -118,11 +118,14 @@ build() { # ARCH TEMPLATE UPGRADE_CODE COMPONENT_CODE FILES_COMPONENT_CODE PROGR
         -D ComponentCode="$component" -D FilesComponentCode="$files_component" \
         -D ProgramFiles="$folder" -D Win64="$win64bit" \
         -D Stage=stage -o "$work/$arch.msi" "$here/pelquin.wxs")
-    # wixl knows no Environment element, and sets no package code of ours.
+    # wixl knows no Environment element, writes no title for the message
+    # boxes (the refusal's on 64-bit Windows among them: the Error table's
+    # template 9), and sets no package code of ours.
     sed "s/{COMPONENT}/{$component}/" "$work/CompLocator.idt" >"$work/$arch-CompLocator.idt"
     TZ=UTC faketime -f "$stamp" msibuild "$work/$arch.msi" -i "$work/Environment.idt" \
         -i "$work/$arch-CompLocator.idt" -i "$work/Condition.idt" \
         -q "INSERT INTO AppSearch (Property, Signature_) VALUES ('PathEntryInstalled', 'PathEntryComponent')" \
+        -q "INSERT INTO Error (Error, Message) VALUES (9, '[ProductName] [ProductVersion] installer ($arch)')" \
         -q "INSERT INTO InstallExecuteSequence (Action, Sequence) VALUES ('RemoveEnvironmentStrings', 3300)" \
         -q "INSERT INTO InstallExecuteSequence (Action, Sequence) VALUES ('WriteEnvironmentStrings', 5200)"
     # The package code changes with every change of what the package holds:

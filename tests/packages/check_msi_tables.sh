@@ -37,6 +37,10 @@ check_tables() { # ARCH UPGRADE_CODE TEMPLATE FOLDER FILES...
     [ "$arch" = x86 ] && refusal=$(printf 'NOT VersionNT64\tThis installer is for 32-bit Windows. On 64-bit Windows, install pelquin-%s-x64.msi, which holds both pelquin32.exe and pelquin64.exe.' "$version")
     same "$arch refusal on 64-bit Windows" "$refusal" "$(table "$msi" LaunchCondition | grep VersionNT64 || true)" ||
         status=1
+    # The title of its message boxes, the refusal's among them: the Error
+    # table's template 9, which names the installer.
+    same "$arch message boxes' title" "$(printf '9\t[ProductName] [ProductVersion] installer (%s)' "$arch")" \
+        "$(table "$msi" Error | grep '^9	' || true)" || status=1
     sequence=$(table "$msi" InstallExecuteSequence)
     for line in "RemoveEnvironmentStrings		3300" "WriteEnvironmentStrings		5200" \
         "RemoveExistingProducts		1401"; do
