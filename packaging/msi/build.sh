@@ -32,7 +32,7 @@ for tool in wixl msibuild faketime python3; do
 done
 # Nothing is left outside the output folder, however the build ends: a
 # signal, too, ends it through the EXIT trap.
-shm= work=
+shm='' work=''
 trap 'rm -f "$shm"; rm -rf "$work"' EXIT
 trap 'exit 129' HUP
 trap 'exit 130' INT

@@ -31,7 +31,7 @@ for how in succeeded failed stopped; do
             sleep 0.1
             tries=$((tries + 1))
         done
-        kill -TERM $pid
+        kill -TERM $pid || true
     fi
     status=0
     wait $pid || status=$?
