@@ -6,7 +6,8 @@
 # writes OUTPUT_DIR/pelquin-VERSION-x64.msi (both programs) and
 # pelquin-VERSION-x86.msi (the 32-bit one, for 32-bit Windows alone: 64-bit
 # Windows refuses it), each into Program Files\pelquin with README.txt and
-# LICENSE.txt, and each adding its folder to the system PATH.
+# LICENSE.txt, and each adding its folder to the system PATH where it is
+# not there already.
 #
 # The same inputs give the same bytes: every date is SOURCE_DATE_EPOCH (or,
 # when it is unset, the time of the source tree's last commit; without
