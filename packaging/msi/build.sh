@@ -6,7 +6,8 @@
 # writes OUTPUT_DIR/pelquin-VERSION-x64.msi (both programs) and
 # pelquin-VERSION-x86.msi (the 32-bit one, for 32-bit Windows alone: 64-bit
 # Windows refuses it), each into Program Files\pelquin with README.txt and
-# LICENSE.txt, and each adding its folder to the system PATH.
+# LICENSE.txt, and each adding its folder to the system PATH where it is
+# not there already.
 #
 # The same inputs give the same bytes: every date is SOURCE_DATE_EPOCH (or,
 # when it is unset, the time of the source tree's last commit; without
@@ -30,18 +31,24 @@ fi
 for tool in wixl msibuild faketime python3; do
     command -v $tool >/dev/null || { echo "build.sh: $tool is missing (sh tools/setup.sh release)" >&2; exit 2; }
 done
+# Nothing is left outside the output folder, however the build ends: a
+# signal, too, ends it through the EXIT trap.
+shm='' work=''
+trap 'rm -f "$shm"; rm -rf "$work"' EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
 # faketime keeps its clock in a POSIX semaphore, a file in /dev/shm: where
 # that folder is missing or not writable (a root made by hand), it fails
-# with no word of why.
-shm=$(mktemp /dev/shm/pelquin-msi.XXXXXX 2>/dev/null) || {
+# with no word of why. The probe's name holds the build's process id.
+shm=$(mktemp "/dev/shm/pelquin-msi.$$.XXXXXX" 2>/dev/null) || {
+    shm=
     echo "build.sh: faketime needs a writable /dev/shm, and $(id -un) cannot write there:" \
         "mount a tmpfs of mode 1777 on /dev/shm" >&2
     exit 2
 }
-rm -f "$shm"
 stamp=$(date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S')
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 mkdir -p "$output"
 
 # The files as they are installed, each dated SOURCE_DATE_EPOCH, since the
@@ -70,11 +77,32 @@ cat >"$work/Environment.idt" <<'END'
 Environment	Name	Value	Component_
 s72	l255	L255	s72
 Environment	Environment
-PathEntry	*=-PATH	[INSTALLDIR];[~]	Programs
+PathEntry	*=-PATH	[INSTALLDIR];[~]	PathEntry
+END
+# The feature PathEntry is installed (and so removed) only where the folder
+# is not on the PATH already (pelquin.wxs finds that), or is there through
+# the PathEntry of the version that an upgrade removes first: AppSearch sets
+# PathEntryInstalled where that component is installed. A feature's
+# condition, not the component's: Wine registers a component whose
+# condition is false as installed, and its removal then takes the entry
+# out. Type 1 takes the key path for a file and answers its folder: that
+# finds PathEntry's folder, and the file that was the key path of the
+# component when it held the files too. wixl writes neither table.
+cat >"$work/CompLocator.idt" <<'END'
+Signature_	ComponentId	Type
+s72	s38	I2
+CompLocator	Signature_
+PathEntryComponent	{COMPONENT}	1
+END
+cat >"$work/Condition.idt" <<'END'
+Feature_	Level	Condition
+s38	i2	S255
+Condition	Feature_	Level
+PathEntry	0	NOT PathEntryInstalled AND (SystemPath ~>< FolderEntry OR SystemPath ~<< FirstFolderEntry)
 END
 
-build() { # ARCH TEMPLATE UPGRADE_CODE COMPONENT_CODE PROGRAM_FILES WIN64
-    arch=$1 template=$2 upgrade=$3 component=$4 folder=$5 win64bit=$6
+build() { # ARCH TEMPLATE UPGRADE_CODE COMPONENT_CODE FILES_COMPONENT_CODE PROGRAM_FILES WIN64
+    arch=$1 template=$2 upgrade=$3 component=$4 files_component=$5 folder=$6 win64bit=$7
     msi=$output/pelquin-$version-$arch.msi
     # A later version has another product code, which MajorUpgrade needs.
     product=$(uuid5 "$upgrade" "product $version")
@@ -88,10 +116,17 @@ build() { # ARCH TEMPLATE UPGRADE_CODE COMPONENT_CODE PROGRAM_FILES WIN64
     # wixl takes the files' paths relative to where it runs.
     (cd "$work" && TZ=UTC faketime -f "$stamp" wixl -a "$arch" -D Arch="$arch" \
         -D Version="$version" -D ProductCode="$product" -D UpgradeCode="$upgrade" \
-        -D ComponentCode="$component" -D ProgramFiles="$folder" -D Win64="$win64bit" \
+        -D ComponentCode="$component" -D FilesComponentCode="$files_component" \
+        -D ProgramFiles="$folder" -D Win64="$win64bit" \
         -D Stage=stage -o "$work/$arch.msi" "$here/pelquin.wxs")
-    # wixl knows no Environment element, and sets no package code of ours.
+    # wixl knows no Environment element, writes no title for the message
+    # boxes (the refusal's on 64-bit Windows among them: the Error table's
+    # template 9), and sets no package code of ours.
+    sed "s/{COMPONENT}/{$component}/" "$work/CompLocator.idt" >"$work/$arch-CompLocator.idt"
     TZ=UTC faketime -f "$stamp" msibuild "$work/$arch.msi" -i "$work/Environment.idt" \
+        -i "$work/$arch-CompLocator.idt" -i "$work/Condition.idt" \
+        -q "INSERT INTO AppSearch (Property, Signature_) VALUES ('PathEntryInstalled', 'PathEntryComponent')" \
+        -q "INSERT INTO Error (Error, Message) VALUES (9, '[ProductName] [ProductVersion] installer ($arch)')" \
         -q "INSERT INTO InstallExecuteSequence (Action, Sequence) VALUES ('RemoveEnvironmentStrings', 3300)" \
         -q "INSERT INTO InstallExecuteSequence (Action, Sequence) VALUES ('WriteEnvironmentStrings', 5200)"
     # The package code changes with every change of what the package holds:
@@ -105,6 +140,6 @@ build() { # ARCH TEMPLATE UPGRADE_CODE COMPONENT_CODE PROGRAM_FILES WIN64
 }
 # Templates as wixl writes them: msiexec refuses x86;1033 (1633).
 build x64 "x64;1033" B5CB0C6B-9935-4B5A-96DA-C044DFD803ED 796B91A3-8D93-433E-BC31-7ED1DE633207 \
-    ProgramFiles64Folder yes
+    E7C3CAE2-7954-4288-863E-D6CE4B012BB9 ProgramFiles64Folder yes
 build x86 "Intel;1033" 95F0E22A-E407-445F-869A-DB31EFBD240A 8820519F-D41C-4D2A-A238-667AB48719DB \
-    ProgramFilesFolder no
+    FDFA4C7C-7FC9-447D-9772-F86D6C2A7B17 ProgramFilesFolder no

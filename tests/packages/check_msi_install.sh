@@ -169,3 +169,26 @@ installed "$long"
 msiexec /x
 removed "$long"
 echo "a PATH of ${#long} characters: the entry added and removed, the rest kept"
+
+# The folder already on the PATH, put there by its user (first, last, in
+# lower case, between others): the install leaves the PATH as it is, and
+# neither the removal nor an upgrade and its removal take the user's entry
+# away (Windows Installer removes an entry of its Environment table
+# whatever put it there).
+set_system_path "$before"
+for own in "$folder\\;$before" "$before;$folder\\" "$before;C:\\Tools;c:\\program files\\pelquin\\;C:\\Other"; do
+    set_system_path "$own"
+    msi=$first
+    msiexec /i
+    same "the PATH after install, the folder on it already" "$own" "$(system_path)"
+    found
+    msiexec /x
+    same "the PATH after removal, the folder on it before the install" "$own" "$(system_path)"
+    msiexec /i
+    msi=$work/later/pelquin-$later-$arch.msi
+    msiexec /i
+    same "the PATH after an upgrade, the folder on it already" "$own" "$(system_path)"
+    msiexec /x
+    same "the PATH after the upgrade's removal, the folder on it before" "$own" "$(system_path)"
+done
+echo "the folder on the PATH before the install (first, last, in lower case): the PATH kept as it was"

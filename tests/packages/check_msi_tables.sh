@@ -26,13 +26,21 @@ check_tables() { # ARCH UPGRADE_CODE TEMPLATE FOLDER FILES...
     for line in "ALLUSERS	1" "UpgradeCode	{$upgrade}" "ProductVersion	$version"; do
         echo "$property" | grep -qxF "$line" || { echo "$arch: no property $line"; status=1; }
     done
-    same "$arch Environment" "$(printf 'Environment\tName\tValue\tComponent_\nPathEntry\t*=-PATH\t[INSTALLDIR];[~]\tPrograms')" \
+    same "$arch Environment" "$(printf 'Environment\tName\tValue\tComponent_\nPathEntry\t*=-PATH\t[INSTALLDIR];[~]\tPathEntry')" \
         "$(table "$msi" Environment)" || status=1
+    # The PATH entry a feature of its own, left out where the folder is on
+    # the PATH already and not through the PathEntry of an earlier version.
+    same "$arch PATH entry's condition" "$(printf 'PathEntry\t0\tNOT PathEntryInstalled AND (SystemPath ~>< FolderEntry OR SystemPath ~<< FirstFolderEntry)')" \
+        "$(table "$msi" Condition | sed 1d)" || status=1
     # The 32-bit installer refuses 64-bit Windows, and says what to install.
     refusal=
     [ "$arch" = x86 ] && refusal=$(printf 'NOT VersionNT64\tThis installer is for 32-bit Windows. On 64-bit Windows, install pelquin-%s-x64.msi, which holds both pelquin32.exe and pelquin64.exe.' "$version")
     same "$arch refusal on 64-bit Windows" "$refusal" "$(table "$msi" LaunchCondition | grep VersionNT64 || true)" ||
         status=1
+    # The title of its message boxes, the refusal's among them: the Error
+    # table's template 9, which names the installer.
+    same "$arch message boxes' title" "$(printf '9\t[ProductName] [ProductVersion] installer (%s)' "$arch")" \
+        "$(table "$msi" Error | grep '^9	' || true)" || status=1
     sequence=$(table "$msi" InstallExecuteSequence)
     for line in "RemoveEnvironmentStrings		3300" "WriteEnvironmentStrings		5200" \
         "RemoveExistingProducts		1401"; do
@@ -69,6 +77,36 @@ check_tables x64 B5CB0C6B-9935-4B5A-96DA-C044DFD803ED "x64;1033" ProgramFiles64F
     pelquin64.exe pelquin32.exe README.txt LICENSE.txt || status=1
 check_tables x86 95F0E22A-E407-445F-869A-DB31EFBD240A "Intel;1033" ProgramFilesFolder \
     pelquin32.exe README.txt LICENSE.txt || status=1
+
+# Windows Installer's consistency rules, as check_msi_rules.py has them: both
+# installers keep them, and a copy with one plausible mistake each breaks
+# the rule named.
+rules=$(dirname "$0")/check_msi_rules.py
+python3 "$rules" "$work/out/pelquin-$version-x64.msi" "$work/out/pelquin-$version-x86.msi" || status=1
+mistake() { # ARCH RULE SQL
+    copy=$work/mistake.msi
+    cp "$work/out/pelquin-$version-$1.msi" "$copy"
+    msibuild "$copy" -q "$3" || fail "$3: msibuild failed"
+    if out=$(python3 "$rules" "$copy"); then
+        echo "$1 with $3: check_msi_rules.py saw nothing"
+        status=1
+    elif ! echo "$out" | grep -q "^$copy: $2: "; then
+        echo "$1 with $3: not $2, but: $out"
+        status=1
+    fi
+}
+mistake x86 ICE80 "UPDATE Component SET Attributes = 256 WHERE Component = 'Programs'"
+mistake x64 ICE80 "UPDATE Component SET Attributes = 0 WHERE Component = 'PathEntry'"
+mistake x86 ICE80 "UPDATE RegLocator SET Type = 18"
+mistake x64 ICE18 "DELETE FROM CreateFolder"
+mistake x64 ICE30 "INSERT INTO File (File, Component_, FileName, FileSize, Attributes, Sequence) VALUES ('README2', 'PathEntry', 'README.txt', 1, 512, 5)"
+mistake x86 ICE68 "UPDATE CustomAction SET Type = 2099 WHERE Action = 'WrapSystemPath'"
+mistake x64 ICE27 "UPDATE InstallExecuteSequence SET Sequence = 6700 WHERE Action = 'WriteEnvironmentStrings'"
+mistake x64 ICE27 "UPDATE InstallExecuteSequence SET Sequence = 1450 WHERE Action = 'CostFinalize'"
+mistake x86 Environment "UPDATE Environment SET Name = '=-PATH'"
+mistake x86 Condition "UPDATE InstallExecuteSequence SET Sequence = 1001 WHERE Action = 'SetFolderEntry'"
+mistake x64 rules "INSERT INTO Directory (Directory, Directory_Parent, DefaultDir) VALUES ('AppDataFolder', 'TARGETDIR', '.')"
+[ $status -eq 0 ] && echo "both installers keep the consistency rules, and each mistake breaks its own"
 # Again, from copies of the inputs in a folder of another name, later,
 # with another umask and time zone: the same bytes.
 mkdir -p "$work/second folder/tree"
