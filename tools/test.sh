@@ -96,6 +96,9 @@ ctest --preset suite -j "$jobs" 2>&1 | tee "$logs/test-suite.log" || status=1
 grep -q '^100% tests passed' "$logs/test-suite.log" || status=1
 # shellcheck disable=SC2086
 settle $others
+# Each test that did not run is one that tests/skips/skips.txt lets skip here.
+python3 tests/skips/check_skips.py tests/skips/skips.txt "$logs/test-suite.log" \
+    "$logs/test-iodbc.log" "$logs/test-asan.log" "$logs/test-fuzz.log" || status=1
 [ $status = 0 ] || { echo "test.sh: the suite failed"; exit 1; }
 if [ -n "$installed" ]; then
     step build-installed sh -c 'cmake --preset suite -DPELQUIN_INSTALLED_PACKAGES="$1" &&
