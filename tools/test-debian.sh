@@ -68,6 +68,10 @@ if [ "${1:-}" = --mounted ]; then
         mount "$@" "$point"
         mounted="$point $mounted"
     }
+    # The root a mount point of its own, as a system's / is, so that a
+    # test's own mount namespace (unshare --mount) can make it private.
+    mount --bind "$root" "$root"
+    mounted=$root
     mount_at proc -t proc proc
     mount_at sys --rbind /sys
     mount_at dev --bind /dev
