@@ -214,10 +214,13 @@ def tree_files(trees):
             # windres is named bare, found on the system PATH.
             files.add(tool if tool.startswith("/") else os.path.join("/usr/bin", tool))
         # Every system header of every compile, as the compiler's own
-        # dependency files list them.
+        # dependency files list them, and every library of every link where
+        # the linker writes one too (CMake 3.27 and later): make's rules,
+        # whose targets end in a colon.
         for depfile in glob.glob(os.path.join(os.path.dirname(cache), "CMakeFiles", "**", "*.d"), recursive=True):
             text = open(depfile, encoding="utf-8", errors="replace").read().replace("\\\n", " ")
-            files |= {word for word in text.split() if word.startswith("/usr/") and not word.startswith(source)}
+            files |= {word.rstrip(":") for word in text.split()
+                      if word.startswith("/usr/") and not word.startswith(source)}
     # What the Windows installers and the RPMs are made with, run by name.
     for program in ("wixl", "msibuild", "faketime", "rpmbuild"):
         found = [os.path.join(folder, program) for folder in ("/usr/bin", "/bin")
