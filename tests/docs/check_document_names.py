@@ -19,7 +19,10 @@ installation folder (Program Files\\pelquin), build record field (field
 must be one that an artifact holds. Where a clause names an artifact, or a
 kind of them (the RPM, the packages, the installers, the zip), what it says
 that artifact holds must be in it: "installs both programs", "pelquin32.exe
-alone" (exactly), "/usr/bin/pelquin and its manual page". A clause without
+alone" (exactly), "/usr/bin/pelquin and its manual page"; and an installer
+said to be "for 32-bit Windows" (or 64-bit), or named "NAME on 32-bit
+Windows", is one whose Summary Information gives that platform (Template
+"Intel;..." for 32-bit, "x64;..." for 64-bit). A clause without
 an artifact speaks of the last one its paragraph named. Names under build/
 and dist/ are the build tree's, not checked but for the release files'
 names. Prints what it checked; exits 1 with every wrong name and claim."""
@@ -57,6 +60,12 @@ BOTH_PROGRAMS = re.compile(r"\bboth programs\b")
 EXACTLY = re.compile(r"\b(?:alone|only)\b")
 MANUAL_PAGE = re.compile(r"\bmanual page\b")
 MANUAL_PATH = "/usr/share/man/man1/pelquin.1.gz"
+# "... is for 32-bit Windows", "`pelquin-1.0.0-x86.msi` on 32-bit Windows":
+# the Windows an installer is for; "On 64-bit Windows the x86 installer
+# refuses" says where it is refused, not what it is for.
+FOR_WINDOWS = re.compile(r"\bfor (32|64)-bit Windows\b|(?<=\.msi)`?\)? on (32|64)-bit Windows\b")
+# The platform of an installer's Template, as the word size of its Windows.
+TEMPLATE_BITS = {"Intel": 32, "x64": 64}
 # A kind of artifact, named in a clause without a file name; of two, the
 # clause speaks of the later ("the x86 installer names the x64 one, which
 # holds both"), and of two at one place, of the one listed first here.
@@ -83,6 +92,7 @@ class Artifact:
         self.paths = set()     # what it installs or holds, as its users see the paths
         self.programs = set()  # the Windows programs it holds, lower case
         self.folder = None     # the installers' folder under Program Files
+        self.windows = None    # the installers' Windows, 32 or 64, by their Template
 
 
 def inventory(dist):
@@ -103,6 +113,9 @@ def inventory(dist):
                 fields = line.split("\t")
                 if fields[0] == "INSTALLDIR" and fields[1].startswith("ProgramFiles"):
                     artifact.folder = fields[2].split("|")[-1]
+            summary = run("msiinfo", "suminfo", path).decode()
+            template = re.search(r"^Template: ([^;\n]*)", summary, re.M)
+            artifact.windows = TEMPLATE_BITS.get(template.group(1)) if template else None
         elif name.endswith(".zip"):
             artifact.paths = {info.filename.rstrip("/").split("/")[-1]
                               for info in zipfile.ZipFile(path).infolist()}
@@ -353,6 +366,15 @@ class Checker:
             files = {m.group(1) for m in ZIP_FILE.finditer(clause)}
             paths = {m.group(1).rstrip(".,;:/") for m in INSTALLED.finditer(clause)}
             folders = {m.group(1) for m in WINDOWS_FOLDER.finditer(clause)}
+            for match in FOR_WINDOWS.finditer(clause):
+                # The installer named last before the claim, else the clause's.
+                before = [names for o, names in subjects_at if start <= o < start + match.start()]
+                bits = int(match.group(1) or match.group(2))
+                for name in [n for n in (before[-1] if before else subjects) if n.endswith(".msi")]:
+                    self.claims += 1
+                    if self.artifacts[name].windows != bits:
+                        self.wrong(where(at), f"says {name} is for {bits}-bit Windows; its "
+                                   f"Template is for {self.artifacts[name].windows}-bit Windows")
             for name in subjects:
                 artifact = self.artifacts[name]
                 if name.endswith(".msi") or name.endswith(".zip"):

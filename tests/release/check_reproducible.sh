@@ -173,6 +173,8 @@ checked python3 "$here/check_release.py" --epoch-given --trees "$work/four/build
 # The documents, as the first release ships them, name only what it makes,
 # each holding what they say.
 checked python3 "$here/../docs/check_document_names.py" "$a"
+# And that check fails where a document is made wrong.
+checked sh "$here/../docs/check_document_names_test.sh" "$a"
 for index in "${!checks[@]}"; do
     wait "${checks[$index]}" || status=1
     cat "$work/check-$index.log"
