@@ -63,7 +63,7 @@ fi
 # throughout carries each of them: the linker keeps a property only when
 # every object has it.
 features() {
-    readelf -nW "$1" 2>/dev/null | sed -n 's/^ *Properties: .*\(x86\|AArch64\) feature: *//p' |
+    readelf -n "$1" 2>/dev/null | sed -n 's/.*\(x86\|AArch64\) feature: *//p' |
         tr ',' '\n' | tr -d ' '
 }
 if [ -n "$row" ]; then
