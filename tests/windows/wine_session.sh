@@ -99,5 +99,12 @@ start)
     ;;
 stop)
     wineserver -k || true
+    # The server's folder, which holds its socket, stays in TMPDIR after it
+    # has gone: the prefix names it, and the next start makes it again.
+    server=$(cat "$WINEPREFIX/wineserver" 2>/dev/null) || server=
+    case $server in
+    */*) ;;
+    wine-?*) rm -rf "${TMPDIR:-/tmp}/$server" ;;
+    esac
     ;;
 esac
