@@ -2,7 +2,8 @@
 # This machine's Debian release, as the table's one reader gives it to the
 # scripts, to the Python checks and to CMake: os-release(5) lets the code
 # name be quoted either way, or be absent, and a tree missing on the release
-# is left out by each alike. Run on a table and os-release files of its own.
+# is left out by each alike; the build machine's row is the native one, on
+# this machine alone. Run on tables and os-release files of its own.
 #   targets_test.sh SOURCE_TREE PYTHON CMAKE
 set -eu
 src=$1 python=$2 cmake=$3
@@ -58,5 +59,15 @@ for got in release.sh trees.sh trees.python trees.cmake; do
     paste -d '|' "$work/cases" "$work/$got" >"$work/got"
     diff "$work/want" "$work/got" >"$work/diff" ||
         { echo "${got%.*} as the ${got#*.} reader gives it (< wanted, > given):"; cat "$work/diff"; status=1; }
+done
+# The build machine's facts are the native row's, which must be this
+# machine's processor: on another one the reader stops, saying why.
+for processor in "$(uname -m)" not-this-machine; do
+    printf 'tree\tprocessor\tdeb\tmissing_on\nnative\t%s\tamd64\t-\n' "$processor" >"$work/table.txt"
+    if got=$(sh "$src/tools/targets.sh" --native deb 2>"$work/stderr"); then
+        [ "$processor" != not-this-machine ] || { echo "--native takes a row of another processor: $got"; status=1; }
+    elif [ "$processor" != not-this-machine ] || ! grep -q 'built and tested on an amd64 machine alone' "$work/stderr"; then
+        echo "--native on a row of $processor:"; cat "$work/stderr"; status=1
+    fi
 done
 exit $status

@@ -2,12 +2,16 @@
 # The one reader of the Linux builds' table, cmake/linux-targets.txt, and of
 # this machine's Debian release: CMake (cmake/targets.cmake), the Python
 # checks (tools/targets.py) and the scripts all ask it.
-#   targets.sh [--tree TREE | --cross | --every] FIELD...
+#   targets.sh [--tree TREE | --native | --cross | --every] FIELD...
 #       for each row, the fields named, separated by tabs, in the table's
 #       order. --tree: that tree's row alone, which must be there; --cross:
 #       every row but the native tree's; --every: every row. Rows missing on
 #       this Debian release (field missing_on) are left out, but for --tree
 #       and --every. An unknown field or tree is an error.
+#   targets.sh --native FIELD...
+#       the native tree's row, which is the build machine's: pelquin is
+#       built and tested on amd64 alone (below), so on any other machine it
+#       stops, saying why.
 #   targets.sh --fields
 #       the table's field names, separated by tabs.
 #   targets.sh --release
@@ -18,7 +22,7 @@
 set -eu
 table=${PELQUIN_TARGETS_TABLE:-$(dirname "$0")/../cmake/linux-targets.txt}
 os_release=${PELQUIN_OS_RELEASE:-/etc/os-release}
-usage="usage: targets.sh [--tree TREE | --cross | --every] FIELD... | --fields | --release"
+usage="usage: targets.sh [--tree TREE | --native | --cross | --every] FIELD... | --fields | --release"
 
 # The code name, unquoted (os-release(5) allows either quote).
 release() {
@@ -33,8 +37,24 @@ release() {
         }' "$os_release"
 }
 
+# Why the build machine is amd64, said here alone: whatever takes the build
+# machine's facts asks --native, and stops with this on another machine.
+amd64_only="pelquin is built and tested on an amd64 machine alone: the win32 tree's tests run \
+under Wine's 32-bit side (wine32:i386), and the native tree, the release's native packages and the \
+Debian 13 root (amd64 with i386) are amd64's"
+
 select=""
 case ${1:-} in
+--native)
+    [ $# -ge 2 ] || { echo "$usage" >&2; exit 2; }
+    processor=$(sh "$0" --tree native processor)
+    machine=$(uname -m) || { echo "targets.sh: uname -m failed" >&2; exit 2; }
+    if [ "$machine" != "$processor" ]; then
+        echo "targets.sh: this machine is $machine, not $processor, the native tree's processor: $amd64_only" >&2
+        exit 2
+    fi
+    select=native && shift
+    ;;
 --release) [ $# -eq 1 ] || { echo "$usage" >&2; exit 2; }; release; exit 0 ;;
 --fields) [ $# -eq 1 ] || { echo "$usage" >&2; exit 2; }; select=--fields && shift ;;
 --tree) [ $# -ge 2 ] || { echo "$usage" >&2; exit 2; }; select=$2 && shift 2 ;;
