@@ -63,11 +63,13 @@ fi
 # throughout carries each of them: the linker keeps a property only when
 # every object has it.
 features() {
-    readelf -n "$1" 2>/dev/null | sed -n 's/.*\(x86\|AArch64\) feature: *//p' |
+    readelf -n "$1" | sed -n 's/.*\(x86\|AArch64\) feature: *//p' |
         tr ',' '\n' | tr -d ' '
 }
 if [ -n "$row" ]; then
+    # gcc prints the bare name of a start file it does not have.
     start=$("$gnu-gcc" -print-file-name=Scrt1.o)
+    [ -f "$start" ] || fail "$gnu-gcc has no start file Scrt1.o (it prints $start) to read the control-flow properties of"
     for feature in $(features "$start"); do
         features "$program" | grep -qx "$feature" ||
             fail "no $feature property, which the start files ($start) carry"
