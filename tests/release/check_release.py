@@ -146,12 +146,12 @@ def used_packages(trees):
                 if "execve(" in match.group(0):
                     programs.add(match.group(1))
     owner = owners()
-    # Every program that ran is the source's own, or a package's: no
-    # other one (a compiler or a Python of the builder's own) may build
-    # the release.
+    # Every program that ran is the source's own (its build folders are
+    # in it), or a package's: no other one (a compiler or a Python of the
+    # builder's own, wherever it lies) may build the release.
     source = os.path.dirname(os.path.dirname(os.path.abspath(trees))) + "/"
     for program in sorted(programs):
-        check(program.startswith((source, "/tmp/")) or packages_of([program], owner),
+        check(program.startswith(source) or packages_of([program], owner),
               f"the build ran {program}, which no package holds")
     packages = packages_of(paths, owner)
     listed = run("dpkg-query", "-W", "-f=${db:Status-Abbrev} ${binary:Package} (= ${Version})\n",
