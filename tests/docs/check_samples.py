@@ -244,7 +244,8 @@ def ordinary_reader(work, root, build, env):
         sys.exit("check_samples: no account nobody to read the installed documents as")
     os.chmod(work, 0o755)  # nobody reaches the package and the program's copy
     programs = os.path.join(work, "bin")
-    os.mkdir(programs, 0o755)
+    os.mkdir(programs)
+    os.chmod(programs, 0o755)  # whatever the umask
     shutil.copy(os.path.join(build, "pelquin"), programs)
     os.chmod(os.path.join(programs, "pelquin"), 0o755)
     env["PATH"] = programs + os.pathsep + env["PATH"]
