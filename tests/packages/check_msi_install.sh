@@ -199,13 +199,19 @@ msiexec /x
 removed "$long"
 echo "a PATH of ${#long} characters: the entry added and removed, the rest kept"
 
-# The folder already on the PATH, put there by its user (first, last, in
-# lower case, between others): the install leaves the PATH as it is, and
-# neither the removal nor an upgrade and its removal take the user's entry
-# away (Windows Installer removes an entry of its Environment table
-# whatever put it there).
+# The folder already on the PATH, put there by its user, in each spelling
+# of the same folder: the install leaves the PATH as it is, and neither the
+# removal nor an upgrade and its removal take the user's entry away
+# (Windows Installer removes an entry of its Environment table whatever put
+# it there).
 set_system_path "$before"
-for own in "$folder\\;$before" "$before;$folder\\" "$before;C:\\Tools;c:\\program files\\pelquin\\;C:\\Other"; do
+for own in \
+    "$folder\\;$before" \
+    "$before;$folder\\" \
+    "$before;C:\\Tools;c:\\program files\\pelquin\\;C:\\Other" \
+    "$folder;$before" \
+    "$before;$folder" \
+    "$before;C:\\Tools;C:\\PROGRAM FILES\\PELQUIN;C:\\Other"; do
     set_system_path "$own"
     msi=$first
     msiexec /i
@@ -220,4 +226,4 @@ for own in "$folder\\;$before" "$before;$folder\\" "$before;C:\\Tools;c:\\progra
     msiexec /x
     same "the PATH after the upgrade's removal, the folder on it before" "$own" "$(system_path)"
 done
-echo "the folder on the PATH before the install (first, last, in lower case): the PATH kept as it was"
+echo "the folder on the PATH before the install (first, last, in other letters, with and without the backslash at its end): the PATH kept as it was"

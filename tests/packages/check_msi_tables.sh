@@ -30,7 +30,7 @@ check_tables() { # ARCH UPGRADE_CODE TEMPLATE FOLDER FILES...
         "$(table "$msi" Environment)" || status=1
     # The PATH entry a feature of its own, left out where the folder is on
     # the PATH already and not through the PathEntry of an earlier version.
-    same "$arch PATH entry's condition" "$(printf 'PathEntry\t0\tNOT PathEntryInstalled AND (SystemPath ~>< FolderEntry OR SystemPath ~<< FirstFolderEntry)')" \
+    same "$arch PATH entry's condition" "$(printf 'PathEntry\t0\tNOT PathEntryInstalled AND (SystemPath ~>< FolderEntry OR SystemPath ~<< FirstFolderEntry OR SystemPath ~>< BareFolderEntry OR SystemPath ~<< FirstBareFolderEntry)')" \
         "$(table "$msi" Condition | sed 1d)" || status=1
     # The 32-bit installer refuses 64-bit Windows, and says what to install.
     refusal=

@@ -597,15 +597,18 @@ def compare_rebuild(downloads, rebuilt, version):
         print(f"{record_name}: FAILED: {field} is {released.get(field)!r} in the release's, "
               f"{again.get(field)!r} in the rebuild's")
     same = same and not differ
-    if not differ:
-        print(f"{record_name}: OK, the same but for {', '.join(MAY_DIFFER_IN_A_REBUILD)}")
     listed = [{line.rstrip(",").split(" ", 1)[0]: line.rstrip(",").split(" ", 1)[1]
                for line in record.get("Installed-Build-Depends", [])} for record in (released, again)]
-    for package in sorted(set(listed[0]) | set(listed[1])):
+    packages = [package for package in sorted(set(listed[0]) | set(listed[1]))
+                if listed[0].get(package) != listed[1].get(package)]
+    if not differ:
+        print(f"{record_name}: OK" if not packages else
+              f"{record_name}: OK in every field but {', '.join(MAY_DIFFER_IN_A_REBUILD)}, which may "
+              f"differ; it does in {', '.join(packages)}")
+    for package in packages:
         versions = [where.get(package) for where in listed]
-        if versions[0] != versions[1]:
-            print(f"  (not compared) {package}: {versions[0] or 'not listed'} in the release's record, "
-                  f"{versions[1] or 'not listed'} in the rebuild's")
+        print(f"  (not compared) {package}: {versions[0] or 'not listed'} in the release's record, "
+              f"{versions[1] or 'not listed'} in the rebuild's")
     return same
 
 
