@@ -36,7 +36,7 @@ logs=$top/build/logs
 mkdir -p "$logs" "$(dirname "$tree")"
 chmod 0700 "$place" "$(dirname "$tree")"
 rm -rf "$place/source.git"
-sh "$top/tests/release/tree_state.sh" "$top" "$place/source.git"
+sh "$top/tools/tree_state.sh" "$top" "$place/source.git"
 if [ -d "$tree/.git" ]; then
     # The clone of the last run, and its build trees, brought to this state.
     git -C "$tree" fetch -q "$place/source.git" state
@@ -51,23 +51,11 @@ cd "$tree"
 export PELQUIN_KEEP_RELEASE="$top/build/tested-release"
 
 # step NAME COMMAND...: runs the command, its output in NAME's log, which it
-# shows when the command fails.
+# shows when the command fails; settle PID... stops when one failed.
+me=test.sh
+. "$top/tools/lib.sh"
 step() {
-    name=$1
-    shift
-    if "$@" >"$logs/$name.log" 2>&1; then
-        echo "test.sh: $name: done"
-    else
-        echo "test.sh: $name failed; its log, $logs/$name.log:"
-        cat "$logs/$name.log"
-        return 1
-    fi
-}
-# settle PID...: waits for each, and stops when one failed.
-settle() {
-    failed=0
-    for pid in "$@"; do wait "$pid" || failed=1; done
-    [ $failed = 0 ] || exit 1
+    logged "$@" && echo "test.sh: $1: done"
 }
 tree() {
     cmake --preset "$1" && cmake --build --preset "$1" -j "$jobs"

@@ -12,9 +12,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d /tmp/pelquin-failed-release.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 version=$(sh "$src/tools/version.sh")
-sh "$here/tree_state.sh" "$src" "$work/source.git"
-export GIT_AUTHOR_NAME=pelquin GIT_AUTHOR_EMAIL=pelquin@example.org
-export GIT_COMMITTER_NAME=pelquin GIT_COMMITTER_EMAIL=pelquin@example.org
+sh "$here/../../tools/tree_state.sh" "$src" "$work/source.git"
+. "$here/../../tools/lib.sh"
+git_identity
 status=0
 
 # clone NAME: a clone of the state in $work/NAME, with a dist/ of before.
