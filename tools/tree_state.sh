@@ -12,7 +12,10 @@
 # mutants changes without touching the source tree.
 #   tree_state.sh SOURCE_TREE BARE_REPOSITORY [CLONE]
 set -eu
-src=$1 repo=$2 clone=${3:-}
+repo=$2 clone=${3:-}
+# git names the tree's top by its physical path: a tree reached through a
+# symlinked folder is the same tree.
+src=$(cd "$1" && pwd -P)
 . "$(dirname "$0")/lib.sh"
 git_identity
 git init -q --bare "$repo"
