@@ -12,7 +12,8 @@
 #     sh tools/test-debian.sh [RELEASE]      (RELEASE: trixie unless given)
 #
 # It needs root, for the root's mounts and chroot: as another user it says
-# so and does nothing. Nothing is kept: the root, its mounts and the
+# so and does nothing, and under CI (the variable CI set, as .ci/run sets
+# it) it fails. Nothing is kept: the root, its mounts and the
 # release's build go when it ends, whether the tests pass, fail, or it is
 # interrupted. The root takes up to 12 GB of disk, under /var/tmp.
 set -eu
@@ -20,11 +21,17 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 
 me=test-debian.sh
 . "$top/tools/lib.sh"
+fail() {
+    echo "test-debian.sh: $*" >&2
+    exit 1
+}
 
 release=${1:-trixie}
 if [ "$(id -u)" -ne 0 ]; then
-    echo "test-debian.sh: skipped: a root of Debian $release takes chroot and mounts, which only" \
-        "root may make; run this as root" >&2
+    why="a root of Debian $release takes chroot and mounts, which only root may make; run this as root"
+    # A CI's run is green only with the other release's tests.
+    [ -z "${CI:-}" ] || fail "$why (under CI, where it may not skip)"
+    echo "test-debian.sh: skipped: $why" >&2
     exit 0
 fi
 sh "$top/tools/setup.sh" debian-root
