@@ -45,3 +45,16 @@ stop_child() {
     [ -z "$child" ] || { kill -TERM "$child" 2>/dev/null; wait "$child" 2>/dev/null || true; }
     child=""
 }
+
+# tested LOG COMMAND...: runs a ctest command, its output on the terminal and
+# in LOG; fails when ctest fails, or when it does not say that every test
+# passed, as a run that found no tests does not. A pipe's status is that of
+# its last command, tee: ctest's own is kept apart.
+tested() {
+    log=$1
+    shift
+    { "$@" 2>&1; echo $? >"$log.status"; } | tee "$log" || return 1
+    ran=$(cat "$log.status")
+    rm -f "$log.status"
+    [ "$ran" = 0 ] && grep -q '^100% tests passed' "$log"
+}

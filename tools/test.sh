@@ -11,7 +11,7 @@
 # suite ran so). The trees build side by side, then the suite tree, whose
 # tests run those of every other tree, beside the iODBC, sanitizer and fuzz
 # tests. Each step's output is in build/logs/, and shown when it fails; the
-# suite's goes to the terminal too.
+# suite's, and that of the installed-* tests, goes to the terminal too.
 #
 #     sh tools/test.sh [--installed-packages FOLDER]
 #
@@ -80,8 +80,7 @@ step test-fuzz ctest --preset fuzz &
 others="$others $!"
 status=0
 echo "test.sh: the suite, in $tree:"
-ctest --preset suite -j "$jobs" 2>&1 | tee "$logs/test-suite.log" || status=1
-grep -q '^100% tests passed' "$logs/test-suite.log" || status=1
+tested "$logs/test-suite.log" ctest --preset suite -j "$jobs" || status=1
 # shellcheck disable=SC2086
 settle $others
 # Each test that did not run is one that tests/skips/skips.txt lets skip here.
@@ -91,6 +90,9 @@ python3 tests/skips/check_skips.py tests/skips/skips.txt "$logs/test-suite.log" 
 if [ -n "$installed" ]; then
     step build-installed sh -c 'cmake --preset suite -DPELQUIN_INSTALLED_PACKAGES="$1" &&
         cmake --build --preset suite -j "$2"' sh "$installed" "$jobs"
-    ctest --preset suite -R '^installed-' -j "$jobs"
+    tested "$logs/test-installed.log" ctest --preset suite -R '^installed-' -j "$jobs" ||
+        { echo "test.sh: the installed packages' tests failed"; exit 1; }
+    # Their skips are declared apart: only this run has them.
+    python3 tests/skips/check_skips.py tests/skips/installed.txt "$logs/test-installed.log"
 fi
 echo "test.sh: every test passed"
