@@ -27,7 +27,12 @@ case ${1:-} in
 *) echo "usage: sh tools/test.sh [--installed-packages FOLDER]" >&2; exit 2 ;;
 esac
 sh "$top/tools/setup.sh" test
-jobs=$(nproc)
+# The run's budget of jobs, as tools/release.sh takes it: so many compiler
+# jobs at once over all the trees' builds, and tests at once over the runs.
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+case $jobs in
+*[!0-9]* | "" | 0) echo "test.sh: CMAKE_BUILD_PARALLEL_LEVEL is no count of jobs: $jobs" >&2; exit 2 ;;
+esac
 
 umask 077
 place=$top/build/anywhere
@@ -62,25 +67,39 @@ tree() {
 }
 
 # Every tree first, side by side: the suite tree's tests run the others too.
+# The builds share the budget through one make's job server: each tree is
+# a target of that make, whose cmake --build, given no -j of its own, takes
+# its jobs from it (CMAKE_BUILD_PARALLEL_LEVEL would give it one).
 built=""
 for preset in win32 win64 iodbc $(sh tools/targets.sh --cross tree) asan fuzz; do
-    step "build-$preset" tree "$preset" &
-    built="$built $!"
-done
-# shellcheck disable=SC2086 # process numbers
-settle $built
+    built="$built build-$preset"
+    # shellcheck disable=SC2016 # the make rule's own text
+    printf 'build-%s:\n\t+@. "$$lib" && logged $@ sh -c %s sh %s && echo "test.sh: $@: done"\n' \
+        "$preset" "'cmake --preset \"\$\$1\" && cmake --build --preset \"\$\$1\"'" "$preset"
+done >"$place/trees.mk"
+echo ".PHONY: all$built" >>"$place/trees.mk"
+echo "all:$built" >>"$place/trees.mk"
+env -u CMAKE_BUILD_PARALLEL_LEVEL -u MAKEFLAGS -u MFLAGS lib="$top/tools/lib.sh" me="$me" logs="$logs" \
+    make -j "$jobs" -f "$place/trees.mk" all || exit 1
 step build-suite tree suite
 
-others=""
-for preset in iodbc asan; do
-    step "test-$preset" ctest --preset "$preset" -j "$jobs" &
-    others="$others $!"
-done
-step test-fuzz ctest --preset fuzz &
-others="$others $!"
+# The iODBC, sanitizer and fuzz tests one after another, beside the suite,
+# with a share of the budget.
+side=$((jobs / 4))
+[ "$side" -gt 0 ] || side=1
+suite_jobs=$((jobs - side))
+[ "$suite_jobs" -gt 0 ] || suite_jobs=1
+{
+    failed=0
+    for preset in iodbc asan fuzz; do
+        step "test-$preset" ctest --preset "$preset" -j "$side" || failed=1
+    done
+    exit $failed
+} &
+others=$!
 status=0
 echo "test.sh: the suite, in $tree:"
-tested "$logs/test-suite.log" ctest --preset suite -j "$jobs" || status=1
+tested "$logs/test-suite.log" ctest --preset suite -j "$suite_jobs" || status=1
 # shellcheck disable=SC2086
 settle $others
 # Each test that did not run is one that tests/skips/skips.txt lets skip here.
