@@ -14,11 +14,10 @@ set(PELQUIN_TOOLCHAIN_PROCESSOR ${pelquin_target_processor})
 set(CMAKE_C_COMPILER ${pelquin_target_gnu}-gcc)
 set(CMAKE_CXX_COMPILER ${pelquin_target_gnu}-g++)
 # Searched first under /usr/lib/<triplet>; the build machine's own folders
-# (x86_64-linux-gnu on amd64) are never searched, and neither is its
-# odbc_config, which names its own library.
+# (its row's multiarch, the native tree's) are never searched, and neither
+# is its odbc_config, which names its own library.
 set(CMAKE_LIBRARY_ARCHITECTURE ${pelquin_target_multiarch})
-string(REGEX REPLACE "^i[3-6]86$" "i386" pelquin_host_cpu "${CMAKE_HOST_SYSTEM_PROCESSOR}")
-set(pelquin_host_multiarch ${pelquin_host_cpu}-linux-gnu)
+pelquin_linux_table(pelquin_host_multiarch --native multiarch)
 if(NOT pelquin_host_multiarch STREQUAL pelquin_target_multiarch)
   set(CMAKE_IGNORE_PATH /usr/lib/${pelquin_host_multiarch} /lib/${pelquin_host_multiarch}
                         /usr/include/${pelquin_host_multiarch})

@@ -1,55 +1,41 @@
-# The Linux builds' table, cmake/linux-targets.txt, for CMake.
+# The Linux builds' table, cmake/linux-targets.txt, for CMake, as
+# tools/targets.sh reads it.
 # pelquin_linux_targets(VAR): VAR is the list of the trees, in the table's
 # order, less those missing on this Debian release (field missing_on).
 # pelquin_linux_target(FIELD VALUE PREFIX): the row whose FIELD is
 # VALUE, as PREFIX_<field> for each of its fields ("-" as empty); PREFIX_tree
 # is empty when there is no such row.
-set(PELQUIN_TARGETS_TABLE ${CMAKE_CURRENT_LIST_DIR}/linux-targets.txt)
+set(PELQUIN_TARGETS_READER ${CMAKE_CURRENT_LIST_DIR}/../tools/targets.sh)
 
-function(pelquin_linux_table_rows var)
-  file(STRINGS ${PELQUIN_TARGETS_TABLE} lines ENCODING UTF-8 REGEX "^[^#]")
-  set(${var} "${lines}" PARENT_SCOPE)
+# pelquin_linux_table(VAR ARG...): the lines targets.sh prints with ARGs.
+function(pelquin_linux_table var)
+  execute_process(COMMAND sh ${PELQUIN_TARGETS_READER} ${ARGN}
+    OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "tools/targets.sh ${ARGN} failed (${status}): ${err}")
+  endif()
+  string(REGEX REPLACE "\n$" "" out "${out}")
+  string(REPLACE ";" "\\;" out "${out}")
+  string(REPLACE "\n" ";" out "${out}")
+  set(${var} "${out}" PARENT_SCOPE)
 endfunction()
 
 function(pelquin_linux_targets var)
-  pelquin_linux_table_rows(rows)
-  list(POP_FRONT rows header)
-  string(REPLACE "\t" ";" names "${header}")
-  list(FIND names missing_on column)
-  set(release "")
-  if(EXISTS /etc/os-release)
-    file(STRINGS /etc/os-release release REGEX "^VERSION_CODENAME=")
-    string(REGEX REPLACE "^VERSION_CODENAME=\"?([^\"]*)\"?$" "\\1" release "${release}")
-  endif()
-  set(trees "")
-  foreach(row IN LISTS rows)
-    string(REPLACE "\t" ";" fields "${row}")
-    list(GET fields 0 tree)
-    list(GET fields ${column} missing_on)
-    string(REPLACE "," ";" missing_on "${missing_on}")
-    if(NOT release IN_LIST missing_on)
-      list(APPEND trees ${tree})
-    endif()
-  endforeach()
+  pelquin_linux_table(trees tree)
   set(${var} "${trees}" PARENT_SCOPE)
 endfunction()
 
 function(pelquin_linux_target field value prefix)
-  pelquin_linux_table_rows(rows)
-  list(POP_FRONT rows header)
+  pelquin_linux_table(header --fields)
   string(REPLACE "\t" ";" names "${header}")
-  list(LENGTH names count)
   list(FIND names ${field} column)
   if(column LESS 0)
-    message(FATAL_ERROR "${PELQUIN_TARGETS_TABLE} has no field ${field}")
+    message(FATAL_ERROR "cmake/linux-targets.txt has no field ${field}")
   endif()
+  pelquin_linux_table(rows --every ${names})
   set(${prefix}_tree "" PARENT_SCOPE)
   foreach(row IN LISTS rows)
     string(REPLACE "\t" ";" fields "${row}")
-    list(LENGTH fields length)
-    if(NOT length EQUAL count)
-      message(FATAL_ERROR "${PELQUIN_TARGETS_TABLE}: a row of ${length} fields, not ${count}: ${row}")
-    endif()
     list(GET fields ${column} found)
     if(found STREQUAL value)
       foreach(name IN LISTS names)

@@ -26,6 +26,12 @@ release) packages=$release_packages ;;
 debian-root) packages=$debian_root_packages ;;
 *) echo "usage: setup.sh run|test|bench|release|debian-root" >&2; exit 2 ;;
 esac
+# Wine's 32-bit side (wine32:i386), the mingw-w64 packages and the cross
+# trees' are those of an amd64 build machine: elsewhere this stops, saying
+# why; the native build alone builds anywhere.
+case $purpose in
+test | release | debian-root) sh "$(dirname "$0")/targets.sh" --native tree >/dev/null ;;
+esac
 export DEBIAN_FRONTEND=noninteractive
 
 installed() {

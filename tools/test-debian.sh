@@ -76,7 +76,9 @@ fi
 echo "test-debian.sh: making a root of Debian $release"
 # The root is thrown away at the end: dpkg need not wait for each file to
 # reach the disk.
-background mmdebstrap --quiet --variant=minbase --architectures=amd64,i386 \
+# The build machine's architecture, and i386 for Wine's 32-bit side.
+native=$(sh "$top/tools/targets.sh" --native deb)
+background mmdebstrap --quiet --variant=minbase --architectures="$native",i386 \
     --dpkgopt=force-unsafe-io "$release" "$root"
 git clone -q -b state "$work/source.git" "$root/pelquin"
 mkdir "$root/pelquin-release"

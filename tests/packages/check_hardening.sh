@@ -47,8 +47,8 @@ done
 # The control-flow mark of the machine's row of the targets' table, looked
 # for with that row's binutils; armhf and ppc64el have none that Debian
 # builds with.
-row=$(sh "$(dirname "$0")/../../tools/targets.sh" elf_machine gnu cf_mark | grep "^$machine	" || true)
-gnu=$(echo "$row" | cut -f 2) mark=$(echo "$row" | cut -f 3)
+row=$(sh "$(dirname "$0")/../../tools/targets.sh" elf_machine gnu cf_mark cf_note | grep "^$machine	" || true)
+gnu=$(echo "$row" | cut -f 2) mark=$(echo "$row" | cut -f 3) note=$(echo "$row" | cut -f 4)
 if [ -z "$row" ]; then
     fail "no row of cmake/linux-targets.txt for the machine $machine"
 elif [ "$mark" = - ]; then
@@ -61,15 +61,19 @@ fi
 # Where the C library's start files carry control-flow properties (x86's
 # IBT and SHSTK, arm64's BTI and PAC), a program built with the protection
 # throughout carries each of them: the linker keeps a property only when
-# every object has it.
+# every object has it. Their note's name is the row's (cf_note); start
+# files with properties under another name are an architecture whose row
+# does not say what to look for.
 features() {
-    readelf -n "$1" 2>/dev/null | sed -n 's/.*\(x86\|AArch64\) feature: *//p' |
-        tr ',' '\n' | tr -d ' '
+    readelf -n "$1" 2>/dev/null | sed -n "s/.* $2 feature: *//p" | tr ',' '\n' | tr -d ' '
 }
 if [ -n "$row" ]; then
     start=$("$gnu-gcc" -print-file-name=Scrt1.o)
-    for feature in $(features "$start"); do
-        features "$program" | grep -qx "$feature" ||
+    others=$(readelf -n "$start" 2>/dev/null | sed -n 's/.* \([^ ]*\) feature: .*/\1/p' | grep -vxF "$note" || true)
+    [ -z "$others" ] || fail "the start files ($start) carry $others control-flow properties, which the row of" \
+        "$machine does not name (cf_note of cmake/linux-targets.txt)"
+    for feature in $(features "$start" "$note"); do
+        features "$program" "$note" | grep -qx "$feature" ||
             fail "no $feature property, which the start files ($start) carry"
         marked="$marked, $feature"
     done

@@ -10,9 +10,9 @@ the next one of its family.
 
 DECLARATIONS is tests/skips/skips.txt; each LOG is what `ctest` printed. A
 test that ctest lists under "The following tests did not run:" (skipped,
-not run or disabled alike) is a skip. The release is VERSION_CODENAME of
-/etc/os-release unless given; the account is that of this process unless
-given. Exits 1, naming each, on a skip that no declaration for this release
+not run or disabled alike) is a skip. The release is this machine's, as
+tools/targets.sh reads it, unless given; the account is that of this
+process unless given. Exits 1, naming each, on a skip that no declaration for this release
 and account covers, on a declaration for them that covers no skip of the
 logs, and on a log that ctest did not finish."""
 
@@ -20,6 +20,10 @@ import argparse
 import os
 import re
 import sys
+
+TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(TOP, "tools"))
+import targets  # noqa: E402
 
 ACCOUNTS = ("root", "user")
 
@@ -77,13 +81,9 @@ def read_log(path):
 
 
 def this_release():
-    try:
-        for line in open("/etc/os-release", encoding="utf-8"):
-            key, _, value = line.strip().partition("=")
-            if key == "VERSION_CODENAME" and value.strip("\"'"):
-                return value.strip("\"'")
-    except OSError:
-        pass
+    release = targets.release()
+    if release:
+        return release
     sys.exit("check_skips: /etc/os-release names no VERSION_CODENAME: give --release")
 
 
