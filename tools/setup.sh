@@ -14,9 +14,10 @@ cross_packages="$(sh "$(dirname "$0")/targets.sh" --cross packages | tr '\n' ' '
 test_packages="$run_packages $cross_packages libiodbc2 libgtest-dev mingw-w64 wine wine64 wine32:i386
   binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 valgrind clang qemu-user
   groff-base dpkg-dev lintian unzip rpm rpm2cpio rpmlint cpio python3 git
-  libxml2-utils locales tzdata strace"
+  libxml2-utils locales tzdata strace autotools-dev binutils-arm-linux-gnueabi"
 bench_packages="$run_packages libiodbc2 valgrind python3 python3-pyodbc time"
-release_packages="$run_packages $cross_packages git mingw-w64 dpkg-dev rpm rpm2cpio python3 strace"
+release_packages="$run_packages $cross_packages git mingw-w64 dpkg-dev rpm rpm2cpio python3 strace
+  autotools-dev"
 debian_root_packages="mmdebstrap git util-linux"
 case $purpose in
 run) packages=$run_packages ;;

@@ -65,11 +65,13 @@ fi
 # files with properties under another name are an architecture whose row
 # does not say what to look for.
 features() {
-    readelf -n "$1" 2>/dev/null | sed -n "s/.* $2 feature: *//p" | tr ',' '\n' | tr -d ' '
+    readelf -n "$1" | sed -n "s/.* $2 feature: *//p" | tr ',' '\n' | tr -d ' '
 }
 if [ -n "$row" ]; then
+    # gcc prints the bare name of a start file it does not have.
     start=$("$gnu-gcc" -print-file-name=Scrt1.o)
-    others=$(readelf -n "$start" 2>/dev/null | sed -n 's/.* \([^ ]*\) feature: .*/\1/p' | grep -vxF "$note" || true)
+    [ -f "$start" ] || fail "$gnu-gcc has no start file Scrt1.o (it prints $start) to read the control-flow properties of"
+    others=$(readelf -n "$start" | sed -n 's/.* \([^ ]*\) feature: .*/\1/p' | grep -vxF "$note" || true)
     [ -z "$others" ] || fail "the start files ($start) carry $others control-flow properties, which the row of" \
         "$machine does not name (cf_note of cmake/linux-targets.txt)"
     for feature in $(features "$start" "$note"); do

@@ -9,6 +9,10 @@ one is unpacked:
   the packages, compressed as `gzip -9n` does (no name, no time, the best
   compression), and every other file there over 4 KB but copyright is
   compressed too (Debian policy 12.3);
+- they say what the installed copies are made to say in place of the
+  source tree's text: each `<!-- installed: TEXT -->` of the source, and the
+  lines that a user of the package needs (MUST_SAY), read here apart from
+  the function that makes them;
 - they read well there: every link is to a heading of the same document,
   and none names the source tree, a folder of it (tools/, tests/, build/
   and the like, but examples/, which lies beside them), a test of it, or
@@ -32,6 +36,11 @@ TEST_SOURCES = ("tests/**/*.cpp", "tests/**/*.h")
 TEST_NAME = re.compile(r'^\s*\{"([A-Z]\w*)",|\bTEST(?:_F|_P)?\((\w+),\s*(\w+)\)'
                        r"|INSTANTIATE_TEST_SUITE_P\((\w+),\s*(\w+)", re.M)
 CAMEL_CASE = re.compile(r"^[A-Z][a-z0-9]+(?:[A-Z][a-z0-9]*)+$")
+# What an installed copy must say, whatever its wording: where the README's
+# examples run, and where the licence is.
+MUST_SAY = {"README.md": ["`cd /usr/share/doc/pelquin`",
+                          "The licence, MIT, is in `copyright` beside this file"]}
+INSTALLED_ONLY = re.compile(r"<!-- installed:\s(.*?)\s?-->", re.S)
 CTEST_NAME = re.compile(r"`(?:native|iodbc|asan|win32|win64|suite|package|docs|manual|release|tree"
                         r"|mutants|installed)\.")
 
@@ -100,7 +109,7 @@ def main():
         sys.exit(__doc__)
     docs, source = sys.argv[1], sys.argv[2]
     tests = test_names(source)
-    faults = []
+    faults = [] if tests else [f"no test name found in the sources under {source}/tests"]
     for document, name in installed_docs.INSTALLED.items():
         path = os.path.join(docs, name)
         if not os.path.exists(path):
@@ -109,9 +118,13 @@ def main():
         faults += [f"{name}: {fault}" for fault in gzip_header_faults(path)]
         text = gzip.open(path).read().decode("utf-8")
         with open(os.path.join(source, document), encoding="utf-8") as f:
-            wanted = installed_docs.installed_view(document, f.read())
-        if text != wanted:
+            original = f.read()
+        if text != installed_docs.installed_view(document, original):
             faults.append(f"{name}: is not {document} as installed_docs.py makes it")
+        words = " ".join(text.split())
+        for phrase in MUST_SAY.get(document, []) + INSTALLED_ONLY.findall(original):
+            if " ".join(phrase.split()) not in words:
+                faults.append(f"{name}: does not say {' '.join(phrase.split())[:70]!r}")
         faults += [f"{name}: {fault}" for fault in text_faults(text, source, tests)]
     for parent, _, files in os.walk(docs):
         for file in files:

@@ -7,7 +7,11 @@
 # installs (as dpkg knows it: armhf's and armel's programs are both 32-bit
 # Arm, but only armhf's loader takes hard-float programs); for an RPM, rpm's
 # platform file of the label, whose word size must be the program's ELF
-# class.
+# class, and the label's processor as GNU's config.sub names it (rpm's
+# ppc64le is GNU's powerpc64le), whose byte order dpkg knows, and which the
+# binutils of one of dpkg's architectures of that processor must read the
+# program as their own default format: ppc64's and ppc64le's programs are
+# both 64-bit POWER, but of either byte order.
 # Usage: check_label.sh PROGRAM deb|rpm LABEL
 set -eu
 program=$1 kind=$2 label=$3
@@ -34,7 +38,27 @@ rpm)
     [ -f "$macros" ] || fail "rpm knows no architecture $label (no $macros)"
     bits=$(sed -n 's/^%__isa_bits[[:space:]]*//p' "$macros")
     class=$(readelf -h "$program" | sed -n 's/^ *Class: *ELF//p')
-    [ "$class" = "$bits" ] || fail "labelled $label, a $bits-bit architecture, but the program is ELF$class" ;;
+    [ "$class" = "$bits" ] || fail "labelled $label, a $bits-bit architecture, but the program is ELF$class"
+    canonical=$(sh /usr/share/misc/config.sub "$label-linux" 2>&1) ||
+        fail "config.sub knows no processor $label: $canonical"
+    facts=$(dpkg-architecture -t "${canonical%%-*}-linux-gnu" 2>&1) ||
+        fail "dpkg knows no processor ${canonical%%-*}: $facts"
+    cpu=$(echo "$facts" | sed -n 's/^DEB_HOST_ARCH_CPU=//p')
+    endian=$(echo "$facts" | sed -n 's/^DEB_HOST_ARCH_ENDIAN=//p')
+    data=$(readelf -h "$program" | sed -n 's/^ *Data: .* \([a-z]*\) endian$/\1/p')
+    [ "$data" = "$endian" ] ||
+        fail "labelled $label, a $endian-endian processor ($cpu), but the program is ${data:-of no byte order}-endian"
+    tried="" own=""
+    for arch in $(dpkg-architecture -L --match-wildcard "any-gnu-linux-$cpu"); do
+        gnu=$(dpkg-architecture -a "$arch" -q DEB_HOST_GNU_TYPE 2>/dev/null) || continue
+        command -v "$gnu-objdump" >/dev/null || continue
+        wanted=$("$gnu-ld" --print-output-format)
+        format=$("$gnu-objdump" -f "$program" 2>&1 | sed -n 's/.*file format //p')
+        [ "$format" = "$wanted" ] && own=$gnu && break
+        tried="$tried $gnu ($wanted)"
+    done
+    [ -n "$own" ] || fail "labelled $label, but the binutils of its processor ($cpu) read the program as" \
+        "${format:-nothing}, not as their own:${tried:- none is installed}" ;;
 *) fail "usage: check_label.sh PROGRAM deb|rpm LABEL" ;;
 esac
 echo "label $label fits the program"

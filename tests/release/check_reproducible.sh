@@ -232,8 +232,8 @@ python3 "$tarball_tree/tests/release/check_release.py" --rebuild "$a" "$c" >"$wo
     { echo "the tarball rebuild fails its check:"; cat "$work/check-tarball.log"; status=1; }
 # The same check of rebuilds that are not the same in one way each: one made
 # on a machine that holds one more package, whose record lists it, passes
-# and says so; an artifact of other bytes, a record of another commit and a
-# missing artifact fail it.
+# and says so; an artifact of other bytes, a record of another commit, a
+# missing artifact and a file the release does not have fail it.
 record=pelquin-$version.buildinfo
 variant() {
     rm -rf "$work/variant"
@@ -263,6 +263,9 @@ rebuild_case 1 "$record: FAILED: Commit" "the record names another commit"
 variant
 rm "$work/variant/pelquin-$version-x86.msi"
 rebuild_case 1 "pelquin-$version-x86.msi: FAILED: not rebuilt" "an artifact is missing"
+variant
+printf x >"$work/variant/pelquin-$version-arm64.msi"
+rebuild_case 1 "pelquin-$version-arm64.msi: FAILED: the release has no such file" "a file the release does not have is there"
 
 # Each artifact's own build target, run again outside release.sh as
 # CONTRIBUTING.md gives it (with the umask 022, whose modes the .deb's ar
