@@ -119,7 +119,7 @@ int listDataSources(const ListOptions& options) {
         walkDataSources(environment, options, &buffers, driverTable);
     } else {
         fputs(outOfMemoryMessage, stderr);
-        status = statusNotDelivered;
+        status = statusOutOfMemory;
     }
     SQLFreeHandle(SQL_HANDLE_ENV, environment);
     return status;

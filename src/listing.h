@@ -15,7 +15,7 @@ struct DriverTable {
 // Lists the data sources of options.scope whose driver is installed, on
 // standard output. Returns statusSuccess when the listing ran,
 // statusNoEnvironment or statusVersionRefused when the ODBC environment
-// cannot be had, statusNotDelivered when a driver description cannot be
+// cannot be had, statusOutOfMemory when a driver description cannot be
 // stored.
 int listDataSources(const ListOptions& options);
 

@@ -31,6 +31,12 @@ inline constexpr const char* versionRefusedMessage = "ERROR: could not set ODBC 
 // the listing goes on to report that no environment could be had.
 inline constexpr const char* noDriverManagerMessage =
     "ERROR: the driver manager odbc32.dll could not be loaded from the system folder\n";
+// Windows without SetDefaultDllDirectories: the system folder could not be
+// made the DLL folder, and odbc32.dll is not loaded without it; the listing
+// goes on as above.
+inline constexpr const char* dllFolderRefusedMessage =
+    "ERROR: the system folder could not be made the DLL folder, so the driver manager odbc32.dll "
+    "was not loaded\n";
 // Windows: the system folder's odbc32.dll lacks one of the calls the tool
 // makes, named in place of %s; the listing goes on as above.
 inline constexpr const char* missingCallFormat =

@@ -1,8 +1,9 @@
 // The one place where the platform comes in: the driver manager's ANSI
 // interface, the three Windows text functions and the standard descriptors.
-// Everything else in the tool includes this header and is the same on every
-// platform. On Windows the driver manager's calls are defined in
-// odbc_seam_windows.cpp, which loads odbc32.dll from the system folder.
+// The entry and the listing include this header, and the command line's scan
+// needs none of it: all three are the same on every platform. On Windows the
+// driver manager's calls are defined in odbc_seam_windows.cpp, which loads
+// odbc32.dll from the system folder.
 #ifndef PELQUIN_ODBC_SEAM_H
 #define PELQUIN_ODBC_SEAM_H
 

@@ -42,8 +42,9 @@ bool findFunction(HMODULE module, const char* name, Function* found, const char*
 // system folder is made the DLL folder, which takes the current folder out of
 // the search order of later loads (an empty one does that on Windows, not on
 // Wine). The program's own folder stays first in that order: nothing short
-// of the update takes it out.
-HMODULE loadFromSystemFolder() {
+// of the update takes it out. Returns null where odbc32.dll was not loaded,
+// with *message set when the DLL folder is why.
+HMODULE loadFromSystemFolder(const char** message) {
     BOOL(WINAPI * setDefaultDllDirectories)(DWORD) = nullptr;
     const char* missing = nullptr;
     HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
@@ -54,8 +55,12 @@ HMODULE loadFromSystemFolder() {
     const wchar_t name[] = L"\\odbc32.dll";
     wchar_t path[MAX_PATH];
     UINT length = GetSystemDirectoryW(path, MAX_PATH);
-    if (length == 0 || length + sizeof name / sizeof name[0] > MAX_PATH || !SetDllDirectoryW(path))
+    if (length == 0 || length + sizeof name / sizeof name[0] > MAX_PATH)
         return nullptr;
+    if (!SetDllDirectoryW(path)) {
+        *message = dllFolderRefusedMessage;
+        return nullptr;
+    }
     memcpy(path + length, name, sizeof name);
     return LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
 }
@@ -63,9 +68,10 @@ HMODULE loadFromSystemFolder() {
 // Returns true when odbc32.dll came from the system folder with the five
 // calls; otherwise says what is wrong on standard error.
 bool loadDriverManager() {
-    HMODULE module = loadFromSystemFolder();
+    const char* message = noDriverManagerMessage;
+    HMODULE module = loadFromSystemFolder(&message);
     if (!module) {
-        fputs(noDriverManagerMessage, stderr);
+        fputs(message, stderr);
         return false;
     }
     const char* missing = nullptr;

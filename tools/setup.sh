@@ -3,9 +3,16 @@
 # native build, `setup.sh test` for every build and test, `setup.sh bench`
 # for the benchmark, `setup.sh release` for the release, `setup.sh
 # debian-root` for tools/test-debian.sh. As root it runs apt-get; otherwise
-# it prints the command to run and fails. Names that carry a version are
-# chosen by what this Debian release has.
+# it prints the command to run and fails. With --print first, for any
+# account, it prints the packages that are missing and what root would run,
+# and changes nothing. Names that carry a version are chosen by what this
+# Debian release has.
 set -eu
+print=0
+if [ "${1:-}" = --print ]; then
+    print=1
+    shift
+fi
 purpose=${1:-run}
 
 run_packages="cmake make g++ unixodbc-dev odbcinst libsqliteodbc odbc-postgresql"
@@ -25,7 +32,7 @@ test) packages=$test_packages ;;
 bench) packages=$bench_packages ;;
 release) packages=$release_packages ;;
 debian-root) packages=$debian_root_packages ;;
-*) echo "usage: setup.sh run|test|bench|release|debian-root" >&2; exit 2 ;;
+*) echo "usage: setup.sh [--print] run|test|bench|release|debian-root" >&2; exit 2 ;;
 esac
 # Wine's 32-bit side (wine32:i386), the mingw-w64 packages and the cross
 # trees' are those of an amd64 build machine: elsewhere this stops, saying
@@ -60,7 +67,7 @@ clang_version() {
 # package's name.
 if [ "$purpose" = test ]; then
     version=$(clang_version)
-    if [ -z "$version" ] && [ "$(id -u)" -eq 0 ]; then
+    if [ -z "$version" ] && [ $print = 0 ] && [ "$(id -u)" -eq 0 ]; then
         update
         version=$(clang_version)
     fi
@@ -76,7 +83,10 @@ missing=""
 for package in $packages; do
     installed "$package" || missing="$missing $package"
 done
-[ -z "$missing" ] && exit 0
+if [ -z "$missing" ]; then
+    [ $print = 0 ] || echo "every package that $purpose needs is installed"
+    exit 0
+fi
 
 # Wine's 32-bit side and the cross builds take packages of other
 # architectures (NAME:ARCH), which dpkg must be told of first.
@@ -85,12 +95,20 @@ for arch in $(echo "$missing" | tr ' ' '\n' | sed -n 's/^.*://p' | sort -u); do
     dpkg --print-foreign-architectures | grep -qx "$arch" || foreign="$foreign $arch"
 done
 
-if [ "$(id -u)" -ne 0 ]; then
-    echo "pelquin needs these packages:$missing" >&2
-    echo "Install them as root, then run this again:" >&2
-    for arch in $foreign; do echo "  dpkg --add-architecture $arch" >&2; done
-    echo "  apt-get update && apt-get install -y --no-install-recommends$missing" >&2
-    exit 1
+# With --print the account does not matter; otherwise the command is for root.
+if [ $print = 1 ] || [ "$(id -u)" -ne 0 ]; then
+    if [ $print = 1 ]; then
+        exec 3>&1
+        then_run="As root, setup.sh $purpose runs:"
+    else
+        exec 3>&2
+        then_run="Install them as root, then run this again:"
+    fi
+    echo "pelquin needs these packages:$missing" >&3
+    echo "$then_run" >&3
+    for arch in $foreign; do echo "  dpkg --add-architecture $arch" >&3; done
+    echo "  apt-get update && apt-get install -y --no-install-recommends$missing" >&3
+    exit $((1 - print))
 fi
 for arch in $foreign; do dpkg --add-architecture $arch; done
 [ -z "$foreign" ] || updated=0

@@ -98,7 +98,7 @@ cat >"$work/Condition.idt" <<'END'
 Feature_	Level	Condition
 s38	i2	S255
 Condition	Feature_	Level
-PathEntry	0	NOT PathEntryInstalled AND (SystemPath ~>< FolderEntry OR SystemPath ~<< FirstFolderEntry)
+PathEntry	0	NOT PathEntryInstalled AND (SystemPath ~>< FolderEntry OR SystemPath ~<< FirstFolderEntry OR SystemPath ~>< BareFolderEntry OR SystemPath ~<< FirstBareFolderEntry)
 END
 
 build() { # ARCH TEMPLATE UPGRADE_CODE COMPONENT_CODE FILES_COMPONENT_CODE PROGRAM_FILES WIN64

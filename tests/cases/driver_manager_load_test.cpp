@@ -101,11 +101,15 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<PlantedCase>& info) { return info.param.name; });
 
 // A system folder without odbc32.dll, or with one that lacks a call that
-// pelquin makes: the program says so, makes no call, and ends as without an
-// environment.
+// pelquin makes, or one that cannot be made the DLL folder (without the
+// update, where SetDllDirectoryW is called): the program says so, makes no
+// call, and ends as without an environment.
+enum class SystemDll { None, Lacking, Refused };
+
 struct SystemFolderCase {
     const char* name;
-    bool lacking;        // the prefix whose odbc32.dll lacks SQLFreeHandle
+    SystemDll dll;       // the prefix's odbc32.dll: none, the fake without
+                         // SQLFreeHandle, or the fake, behind a refused call
     const char* message; // before "could not allocate environment handle"
 };
 
@@ -113,11 +117,17 @@ class SystemFolder : public testing::TestWithParam<SystemFolderCase> {};
 
 TEST_P(SystemFolder, SaysWhatIsWrong) {
     const SystemFolderCase& c = GetParam();
+    if (c.dll == SystemDll::Refused && !target().oldKernel32)
+        GTEST_SKIP() << "with SetDefaultDllDirectories no DLL folder is set";
     TempDir dir;
     RunOptions options;
-    options.winePrefix = c.lacking ? target().lackingPrefix : target().winePrefix;
+    options.winePrefix = c.dll == SystemDll::Lacking   ? target().lackingPrefix
+                         : c.dll == SystemDll::Refused ? target().fakePrefix
+                                                       : target().winePrefix;
     options.env = {{"WINEDLLOVERRIDES", "odbc32=n"},
                    {"FAKE_ODBC_LOG", programPath(dir.file("log"))}};
+    if (c.dll == SystemDll::Refused)
+        options.env.push_back({"REFUSE_DLL_DIRECTORY", "1"}); // tests/windows/without_update.c
     ProcessResult result = runTool({"-b"}, options);
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_EQ(result.out, "");
@@ -131,12 +141,15 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SystemFolder,
     testing::Values(
         // Under Wine with native DLLs alone and no native odbc32.dll.
-        SystemFolderCase{"WithoutDriverManager", false,
+        SystemFolderCase{"WithoutDriverManager", SystemDll::None,
                          "ERROR: the driver manager odbc32.dll could not be loaded from the "
                          "system folder"},
-        SystemFolderCase{"DriverManagerLacksACall", true,
+        SystemFolderCase{"DriverManagerLacksACall", SystemDll::Lacking,
                          "ERROR: the driver manager odbc32.dll in the system folder lacks "
-                         "SQLFreeHandle"}),
+                         "SQLFreeHandle"},
+        SystemFolderCase{"DllFolderRefused", SystemDll::Refused,
+                         "ERROR: the system folder could not be made the DLL folder, so the "
+                         "driver manager odbc32.dll was not loaded"}),
     [](const testing::TestParamInfo<SystemFolderCase>& info) { return info.param.name; });
 
 // Wine's own odbc32, loaded the same way, lists.

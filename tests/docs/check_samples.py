@@ -12,26 +12,36 @@ marker that names a driver manager with no tree fails in every tree.
 
 Each command runs with sh in the source folder, on a terminal as a user's
 would be, so that both streams appear in the order a user sees them. The
-built pelquin comes first on PATH. The export and unset lines of every
+built pelquin comes first on PATH. The export, unset and cd lines of every
 block, whichever tree runs it, hold for all that follows, documents in the
 order below: a reader who runs the samples one after another in one shell
 gets what they show. No command may create or change a file in examples/.
 
-The manual page names the example configuration where the packages install
-it (INSTALLED_EXAMPLES); its samples run on the source tree's examples/,
-which the package checks show to be the files installed there.
+The documents name the folder where the packages install the example
+configuration (INSTALLED_DOCS); in the source tree's documents (the manual
+page's samples) it stands for the source folder, whose examples/ the
+package checks show to be the files installed there.
 
 With CPACK_CONFIG, the tree's Debian package is made and unpacked, and the
 samples of the documents as it installs them (README.md.gz,
 driver-managers.md.gz, the manual page) run too, as a reader of them runs
-them: in a shell of their own, in the unpacked /usr/share/doc/pelquin, on
-the examples/ there, with the tree's program first on PATH."""
+them: in a shell of their own, in the unpacked /usr/share/doc/pelquin
+(which INSTALLED_DOCS then stands for), with the tree's program first on
+PATH and a home folder of the reader's own. They run twice: as the account
+that runs the check, and as an ordinary one that cannot write the installed
+files, as every account but root cannot. As root that is nobody, on the
+files as dpkg unpacks them, root's; otherwise it is the check's own
+account, mapped to root in a user namespace where the unpacked package is
+mounted read-only (without root no file can be made another account's, and
+a mode that took write access away would travel with the reader's copy)."""
 
 import gzip
 import os
 import pty
+import pwd
 import re
 import shlex
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -42,12 +52,11 @@ import installed_docs  # noqa: E402
 # In the order a reader meets them: the README, the pages it links, the manual.
 DOCUMENTS = ["README.md", "doc/driver-managers.md", "CONTRIBUTING.md", "bench/README.md",
              "doc/pelquin.1"]
-INSTALLED_EXAMPLES = "/usr/share/doc/pelquin/examples"
+INSTALLED_DOCS = "/usr/share/doc/pelquin"
 # The same documents as the Debian package installs them, under its root.
 INSTALLED_DOCUMENTS = ["usr/share/doc/pelquin/README.md.gz",
                        "usr/share/doc/pelquin/driver-managers.md.gz",
                        "usr/share/man/man1/pelquin.1.gz"]
-INSTALLED_DOCS = "usr/share/doc/pelquin"
 TREES = ("unixodbc", "iodbc")  # the driver managers a tree is built for
 DEFAULT_TREE = "unixodbc"
 MARKDOWN_MARKER = re.compile(r"^<!-- sample: (\S+) -->$")
@@ -100,12 +109,10 @@ def unescape_roff(line):
     return line
 
 
-def document_blocks(document, text, examples):
+def document_blocks(document, text):
     lines = text.splitlines()
     if document.endswith((".1", ".1.gz")):
-        here = shlex.quote(examples)
-        return blocks(lines, ".EX", ".EE", ROFF_MARKER,
-                      lambda line: unescape_roff(line).replace(INSTALLED_EXAMPLES, here))
+        return blocks(lines, ".EX", ".EE", ROFF_MARKER, unescape_roff)
     return blocks(lines, "```console", "```", MARKDOWN_MARKER)
 
 
@@ -120,9 +127,9 @@ def commands(lines):
     return [(command, "".join(l + "\n" for l in out)) for command, out in pairs]
 
 
-def on_terminal(command, cwd, env):
+def on_terminal(command, cwd, env, account):
     leader, follower = pty.openpty()
-    process = subprocess.Popen(["sh", "-c", command], cwd=cwd, env=env, stdin=follower,
+    process = subprocess.Popen(account + ["sh", "-c", command], cwd=cwd, env=env, stdin=follower,
                                stdout=follower, stderr=follower, start_new_session=True)
     os.close(follower)
     shown = b""
@@ -150,27 +157,29 @@ def snapshot(folder):
     return files
 
 
-def run_documents(documents, folder, tree, env):
+def run_documents(documents, folder, tree, env, account=()):
     """Runs the samples of each (name, text) in order, in folder, on the
-    examples/ there; returns the samples run, passed and failed."""
+    examples/ there, INSTALLED_DOCS standing for folder, with the command
+    prefix account; returns the samples run, passed and failed."""
     examples = os.path.join(folder, "examples")
-    settings = []  # the export and unset lines run so far, in order
+    settings = []  # the export, unset and cd lines run so far, in order
     failures = count = passed = 0
     for document, text in documents:
-        found, errors = document_blocks(document, text, examples)
+        found, errors = document_blocks(document, text)
         for error in errors:
             failures += 1
             print(f"{document}: {error}")
         for _, block_tree, lines in found:
             for command, expected in commands(lines):
-                if command.startswith(("export ", "unset ")):
+                command = command.replace(INSTALLED_DOCS, shlex.quote(folder))
+                if command.startswith(("export ", "unset ", "cd ")):
                     settings.append(command)
                     continue
                 if block_tree != tree:
                     continue
                 count += 1
                 before = snapshot(examples)
-                actual = on_terminal("; ".join(settings + [command]), folder, env)
+                actual = on_terminal("; ".join(settings + [command]), folder, env, list(account))
                 after = snapshot(examples)
                 passed += actual == expected and after == before
                 if actual != expected:
@@ -201,7 +210,48 @@ def packaged_documents(config, work):
     for name in INSTALLED_DOCUMENTS:
         with gzip.open(os.path.join(root, name)) as f:
             documents.append(("/" + name, f.read().decode("utf-8")))
-    return os.path.join(root, INSTALLED_DOCS), documents
+    return os.path.join(root, INSTALLED_DOCS.lstrip("/")), documents
+
+
+def reader_home(work, name, owner=None):
+    """A home folder of a reader's own, under work."""
+    home = os.path.join(work, name)
+    os.mkdir(home, 0o700)
+    if owner:
+        os.chown(home, owner.pw_uid, owner.pw_gid)
+    return home
+
+
+def ordinary_reader(work, root, build, env):
+    """The command prefix and environment of a reader who cannot write the
+    unpacked package root: nobody as root, on a copy of the program that it
+    can reach; otherwise this account with root mounted read-only."""
+    env = dict(env)
+    if os.geteuid() != 0:
+        env["HOME"] = reader_home(work, "home-ordinary")
+        quoted = shlex.quote(root)
+        mount = f"mount --bind {quoted} {quoted} && mount -o remount,bind,ro {quoted} {quoted}"
+        probe = subprocess.run(["unshare", "--user", "--map-root-user", "--mount", "sh", "-c",
+                                f"{mount} && ! test -w {quoted}"], capture_output=True, text=True)
+        if probe.returncode:
+            sys.exit("check_samples: no user namespace here in which to mount the package "
+                     f"read-only, as its files are for an ordinary user:\n{probe.stderr}")
+        return ["unshare", "--user", "--map-root-user", "--mount", "sh", "-c",
+                mount + ' && cd -- "$PWD" && exec "$@"', "sh"], env  # the folder anew, on the mount
+    try:
+        account = pwd.getpwnam("nobody")
+    except KeyError:
+        sys.exit("check_samples: no account nobody to read the installed documents as")
+    os.chmod(work, 0o755)  # nobody reaches the package and the program's copy
+    programs = os.path.join(work, "bin")
+    os.mkdir(programs)
+    os.chmod(programs, 0o755)  # whatever the umask
+    shutil.copy(os.path.join(build, "pelquin"), programs)
+    os.chmod(os.path.join(programs, "pelquin"), 0o755)
+    env["PATH"] = programs + os.pathsep + env["PATH"]
+    env["HOME"] = reader_home(work, "home-nobody", account)
+    return ["setpriv", f"--reuid={account.pw_uid}", f"--regid={account.pw_gid}",
+            "--clear-groups", "--"], env
 
 
 def main():
@@ -224,15 +274,20 @@ def main():
           f"{failures} failures")
     total, failed = count, failures
     if config:
-        with tempfile.TemporaryDirectory() as work:
+        # /tmp, since TMPDIR may lie in a folder that only this account enters.
+        with tempfile.TemporaryDirectory(dir="/tmp") as work:
             folder, documents = packaged_documents(config, work)
-            count, passed, failures = run_documents(documents, folder, tree, env)
-        print(f"{tree}, the documents as the package installs them: {passed} of {count} samples "
-              f"passed, {failures} failures")
-        failed += failures
-        if not count:
-            failed += 1
-            print("the documents as the package installs them have no sample")
+            own = dict(env, HOME=reader_home(work, "home"))
+            account, ordinary = ordinary_reader(work, os.path.join(work, "root"), build, env)
+            for reader, reader_env, prefix in (("as this account", own, ()),
+                                               ("as an ordinary user", ordinary, account)):
+                count, passed, failures = run_documents(documents, folder, tree, reader_env, prefix)
+                print(f"{tree}, the documents as the package installs them, {reader}: {passed} "
+                      f"of {count} samples passed, {failures} failures")
+                failed += failures
+                if not count:
+                    failed += 1
+                    print("the documents as the package installs them have no sample")
     sys.exit(1 if failed or not total else 0)
 
 

@@ -62,23 +62,50 @@ removed() { # PATH_BEFORE
 
 # shellcheck disable=SC2012 # names of our own, without spaces
 installed_files() { LC_ALL=C ls "$WINEPREFIX/drive_c/$unix_folder" | tr '\n' ' ' | sed 's/ $//'; }
-product_code() { msiinfo export "$1" Property | tr -d '\r' | sed -n 's/^ProductCode\t//p'; }
+# The key of Settings > Apps, and its entries in either view, in
+# $work/apps (with their values, given /s): a query that fails is no answer,
+# neither "none" nor "not listed", and fails the test.
+apps='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
+read_apps() { # [/s]
+    : >"$work/apps"
+    for view in 32 64; do
+        # shellcheck disable=SC2086 # /s or nothing
+        wine reg query "$apps" ${1:-} /reg:$view </dev/null >"$work/reg" 2>&1 ||
+            fail "wine reg query $apps ${1:+$1 }/reg:$view failed with $?: $(cat "$work/reg")"
+        tr -d '\r' <"$work/reg" >>"$work/apps"
+    done
+}
+product_code() { # MSI: the installer's product code, in $code
+    msiinfo export "$1" Property >"$work/property" 2>&1 ||
+        fail "msiinfo export $1 Property failed: $(cat "$work/property")"
+    code=$(tr -d '\r' <"$work/property" | sed -n 's/^ProductCode\t//p')
+    [ -n "$code" ] || fail "$(basename "$1") has no ProductCode"
+}
 # Whether Settings > Apps lists the product of this code, in either view.
 listed() { # PRODUCT_CODE
-    for view in 32 64; do
-        wine reg query "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$1" /reg:$view \
-            </dev/null >/dev/null 2>&1 && return 0
-    done
-    return 1
+    read_apps
+    grep -qixF "HKEY_LOCAL_MACHINE${apps#HKLM}\\$1" "$work/apps"
 }
-# The versions of pelquin that Settings > Apps lists, in either view.
-installed_versions() {
-    for view in 32 64; do
-        wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s /reg:$view \
-            </dev/null 2>/dev/null | tr -d '\r'
-    done | awk '$1 == "DisplayName" { name = $3 } $1 == "DisplayVersion" && name == "pelquin" { print $3 }' |
-        sort -u
+# The versions of pelquin that Settings > Apps lists, in either view, are
+# these lines.
+installed_versions() { # EXPECTED
+    read_apps /s
+    same "the installed versions" "$1" "$(awk '$1 == "DisplayName" { name = $3 }
+        $1 == "DisplayVersion" && name == "pelquin" { print $3 }' "$work/apps" | sort -u)"
 }
+# Neither reading takes a failed query for an answer: with a wine whose
+# every command fails, each fails the test.
+mkdir "$work/failing"
+printf '#!/bin/sh\necho "wine: this one fails"\nexit 1\n' >"$work/failing/wine"
+chmod 755 "$work/failing/wine"
+for reading in "installed_versions ''" "! listed '{00000000-0000-0000-0000-000000000000}'"; do
+    out=$(PATH=$work/failing:$PATH; eval "$reading" 2>&1) &&
+        fail "$reading, with a failing wine reg: no failure, but: $out"
+    case $out in
+    *"wine reg query $apps"*"failed with 1: wine: this one fails"*) ;;
+    *) fail "$reading, with a failing wine reg: not its failure, but: $out" ;;
+    esac
+done
 
 before=$(system_path)
 [ -n "$before" ] || fail "no system PATH in the new prefix"
@@ -104,13 +131,13 @@ found() {
 cycle=1
 while [ $cycle -le 3 ]; do
     msiexec /i
-    same "the installed versions" "$version" "$(installed_versions)"
+    installed_versions "$version"
     same "the installed files" "$files" "$(installed_files)"
     installed "$before"
     found
     msiexec /x
     removed "$before"
-    same "the installed versions" "" "$(installed_versions)"
+    installed_versions ""
     echo "installed $(basename "$msi"), $programs found through the PATH, removed: the PATH as it was"
     cycle=$((cycle + 1))
 done
@@ -132,8 +159,10 @@ if [ "$arch" = x64 ]; then
     installed "$before"
     same "the installed files" "$files" "$(installed_files)"
     [ ! -e "$WINEPREFIX/drive_c/Program Files (x86)/pelquin" ] || fail "$(basename "$x86") made Program Files (x86)\\pelquin"
-    listed "$(product_code "$msi")" || fail "$(basename "$msi") is not listed in Settings > Apps"
-    ! listed "$(product_code "$x86")" || fail "$(basename "$x86") in a 64-bit prefix is listed in Settings > Apps"
+    product_code "$msi"
+    listed "$code" || fail "$(basename "$msi") is not listed in Settings > Apps"
+    product_code "$x86"
+    ! listed "$code" || fail "$(basename "$x86") in a 64-bit prefix is listed in Settings > Apps"
     echo "$(basename "$x86") refused beside it: nothing installed, the PATH as it was"
 fi
 # A later version replaces this one (a removal, then an install): one entry
@@ -144,13 +173,13 @@ first=$msi msi=$work/later/pelquin-$later-$arch.msi
 msiexec /i
 installed "$before"
 same "the files after the upgrade" "$files" "$(installed_files)"
-same "the installed versions" "$later" "$(installed_versions)"
+installed_versions "$later"
 found
 echo "$later replaced $version, and its programs are found"
 msiexec /x
 [ ! -e "$WINEPREFIX/drive_c/$unix_folder" ] || fail "removal left $unix_folder: $(ls -A "$WINEPREFIX/drive_c/$unix_folder")"
 removed "$before"
-same "the installed versions" "" "$(installed_versions)"
+installed_versions ""
 echo "removed: the files, the folder and the PATH entry"
 
 # A system PATH over 1,024 characters, with a folder of the same name
@@ -170,13 +199,19 @@ msiexec /x
 removed "$long"
 echo "a PATH of ${#long} characters: the entry added and removed, the rest kept"
 
-# The folder already on the PATH, put there by its user (first, last, in
-# lower case, between others): the install leaves the PATH as it is, and
-# neither the removal nor an upgrade and its removal take the user's entry
-# away (Windows Installer removes an entry of its Environment table
-# whatever put it there).
+# The folder already on the PATH, put there by its user, in each spelling
+# of the same folder: the install leaves the PATH as it is, and neither the
+# removal nor an upgrade and its removal take the user's entry away
+# (Windows Installer removes an entry of its Environment table whatever put
+# it there).
 set_system_path "$before"
-for own in "$folder\\;$before" "$before;$folder\\" "$before;C:\\Tools;c:\\program files\\pelquin\\;C:\\Other"; do
+for own in \
+    "$folder\\;$before" \
+    "$before;$folder\\" \
+    "$before;C:\\Tools;c:\\program files\\pelquin\\;C:\\Other" \
+    "$folder;$before" \
+    "$before;$folder" \
+    "$before;C:\\Tools;C:\\PROGRAM FILES\\PELQUIN;C:\\Other"; do
     set_system_path "$own"
     msi=$first
     msiexec /i
@@ -191,4 +226,4 @@ for own in "$folder\\;$before" "$before;$folder\\" "$before;C:\\Tools;c:\\progra
     msiexec /x
     same "the PATH after the upgrade's removal, the folder on it before" "$own" "$(system_path)"
 done
-echo "the folder on the PATH before the install (first, last, in lower case): the PATH kept as it was"
+echo "the folder on the PATH before the install (first, last, in other letters, with and without the backslash at its end): the PATH kept as it was"

@@ -19,6 +19,7 @@ profile, per-user registry entries), ICE09 (files in the system folders)
 and ICE99 (folders named as public properties). The last rule here fails
 on any folder outside Program Files, so that those come back into view
 the day a folder of that kind is added."""
+import os
 import re
 import subprocess
 import sys
@@ -39,23 +40,44 @@ SCRIPT = {"ProcessComponents", "UnpublishFeatures", "RemoveEnvironmentStrings", 
 IN_SCRIPT, ROLLBACK, COMMIT, NO_IMPERSONATE = 0x400, 0x100, 0x200, 0x800
 
 
+class Unreadable(Exception):
+    """The package, or one of its tables, could not be read: no rule can
+    be checked on what was not read."""
+
+
+def run_msiinfo(*args):
+    """msiinfo's output for ACTION MSI [TABLE]."""
+    run = subprocess.run(["msiinfo", *args], capture_output=True, text=True,
+                         env=dict(os.environ, LC_ALL="C"))
+    if run.returncode != 0:
+        raise Unreadable(f"msiinfo {' '.join(args[:1] + args[2:])} failed with status "
+                         f"{run.returncode}: {' '.join(run.stderr.split())}")
+    return run.stdout
+
+
+TABLES = {}
+
+
 def table(msi, name):
     """The rows of a table as dicts by column name; no rows where the
-    package has no such table."""
-    run = subprocess.run(["msiinfo", "export", msi, name], capture_output=True, text=True)
-    if run.returncode != 0:
+    package has no such table, as its list of tables says."""
+    if msi not in TABLES:
+        TABLES[msi] = set(run_msiinfo("tables", msi).replace("\r", "").split())
+    if name not in TABLES[msi]:
         return []
-    lines = run.stdout.replace("\r", "").split("\n")
+    lines = run_msiinfo("export", msi, name).replace("\r", "").split("\n")
     columns = lines[0].split("\t")
+    if len(lines) < 3 or not columns[0]:
+        raise Unreadable(f"msiinfo export of {name} wrote no table: {lines[0]!r}")
     return [dict(zip(columns, line.split("\t"))) for line in lines[3:] if line]
 
 
 def platform(msi):
     """The platform of the summary's Template: Intel, x64, ..."""
-    info = subprocess.run(["msiinfo", "suminfo", msi], capture_output=True, text=True,
-                          check=True, env={"LC_ALL": "C"}).stdout
-    match = re.search(r"^Template: ([^;]*);", info, re.M)
-    return match.group(1) if match else ""
+    match = re.search(r"^Template: ([^;]*);", run_msiinfo("suminfo", msi), re.M)
+    if not match:
+        raise Unreadable("the summary information holds no Template")
+    return match.group(1)
 
 
 def breaches(msi):
@@ -156,7 +178,10 @@ def breaches(msi):
 def main():
     status = 0
     for msi in sys.argv[1:]:
-        found = breaches(msi)
+        try:
+            found = breaches(msi)
+        except Unreadable as unreadable:
+            found = [f"not read, so no rule checked: {unreadable}"]
         for breach in found:
             print(f"{msi}: {breach}")
         status = status or (1 if found else 0)

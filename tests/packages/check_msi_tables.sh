@@ -30,7 +30,7 @@ check_tables() { # ARCH UPGRADE_CODE TEMPLATE FOLDER FILES...
         "$(table "$msi" Environment)" || status=1
     # The PATH entry a feature of its own, left out where the folder is on
     # the PATH already and not through the PathEntry of an earlier version.
-    same "$arch PATH entry's condition" "$(printf 'PathEntry\t0\tNOT PathEntryInstalled AND (SystemPath ~>< FolderEntry OR SystemPath ~<< FirstFolderEntry)')" \
+    same "$arch PATH entry's condition" "$(printf 'PathEntry\t0\tNOT PathEntryInstalled AND (SystemPath ~>< FolderEntry OR SystemPath ~<< FirstFolderEntry OR SystemPath ~>< BareFolderEntry OR SystemPath ~<< FirstBareFolderEntry)')" \
         "$(table "$msi" Condition | sed 1d)" || status=1
     # The 32-bit installer refuses 64-bit Windows, and says what to install.
     refusal=
@@ -106,7 +106,31 @@ mistake x64 ICE27 "UPDATE InstallExecuteSequence SET Sequence = 1450 WHERE Actio
 mistake x86 Environment "UPDATE Environment SET Name = '=-PATH'"
 mistake x86 Condition "UPDATE InstallExecuteSequence SET Sequence = 1001 WHERE Action = 'SetFolderEntry'"
 mistake x64 rules "INSERT INTO Directory (Directory, Directory_Parent, DefaultDir) VALUES ('AppDataFolder', 'TARGETDIR', '.')"
-[ $status -eq 0 ] && echo "both installers keep the consistency rules, and each mistake breaks its own"
+# What could not be read breaks every rule unchecked: a file that is no
+# installer, and an installer one of whose tables msiinfo fails to export
+# (a table the installer lacks is still read as one without rows).
+mkdir "$work/stub"
+real=$(command -v msiinfo)
+# shellcheck disable=SC2016 # the stub's own words
+printf '#!/bin/sh\n[ "$1 $3" = "export $FAILING_TABLE" ] && exit 1\nexec "%s" "$@"\n' "$real" >"$work/stub/msiinfo"
+chmod 755 "$work/stub/msiinfo"
+unreadable() { # WHAT MSI FAILING_TABLE EXPECTED
+    if out=$(PATH=$work/stub:$PATH FAILING_TABLE=$3 python3 "$rules" "$2"); then
+        echo "$1: check_msi_rules.py saw nothing"
+        status=1
+    elif ! echo "$out" | grep -q "^$2: not read, so no rule checked: $4"; then
+        echo "$1: not \"$4\", but: $out"
+        status=1
+    fi
+}
+cp "$top/LICENSE" "$work/no-installer.msi"
+unreadable "a file that is no installer" "$work/no-installer.msi" "" "the summary information holds no Template"
+for failing in Component File Property; do
+    unreadable "the x64 installer, its $failing table not exported" "$work/out/pelquin-$version-x64.msi" \
+        "$failing" "msiinfo export $failing failed with status 1"
+done
+[ $status -eq 0 ] && echo "both installers keep the consistency rules, each mistake breaks its own," \
+    "and what could not be read breaks them all"
 # Again, from copies of the inputs in a folder of another name, later,
 # with another umask and time zone: the same bytes.
 mkdir -p "$work/second folder/tree"

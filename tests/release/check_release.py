@@ -146,12 +146,12 @@ def used_packages(trees):
                 if "execve(" in match.group(0):
                     programs.add(match.group(1))
     owner = owners()
-    # Every program that ran is the source's own, or a package's: no
-    # other one (a compiler or a Python of the builder's own) may build
-    # the release.
+    # Every program that ran is the source's own (its build folders are
+    # in it), or a package's: no other one (a compiler or a Python of the
+    # builder's own, wherever it lies) may build the release.
     source = os.path.dirname(os.path.dirname(os.path.abspath(trees))) + "/"
     for program in sorted(programs):
-        check(program.startswith((source, "/tmp/")) or packages_of([program], owner),
+        check(program.startswith(source) or packages_of([program], owner),
               f"the build ran {program}, which no package holds")
     packages = packages_of(paths, owner)
     listed = run("dpkg-query", "-W", "-f=${db:Status-Abbrev} ${binary:Package} (= ${Version})\n",
@@ -597,15 +597,18 @@ def compare_rebuild(downloads, rebuilt, version):
         print(f"{record_name}: FAILED: {field} is {released.get(field)!r} in the release's, "
               f"{again.get(field)!r} in the rebuild's")
     same = same and not differ
-    if not differ:
-        print(f"{record_name}: OK, the same but for {', '.join(MAY_DIFFER_IN_A_REBUILD)}")
     listed = [{line.rstrip(",").split(" ", 1)[0]: line.rstrip(",").split(" ", 1)[1]
                for line in record.get("Installed-Build-Depends", [])} for record in (released, again)]
-    for package in sorted(set(listed[0]) | set(listed[1])):
+    packages = [package for package in sorted(set(listed[0]) | set(listed[1]))
+                if listed[0].get(package) != listed[1].get(package)]
+    if not differ:
+        print(f"{record_name}: OK" if not packages else
+              f"{record_name}: OK in every field but {', '.join(MAY_DIFFER_IN_A_REBUILD)}, which may "
+              f"differ; it does in {', '.join(packages)}")
+    for package in packages:
         versions = [where.get(package) for where in listed]
-        if versions[0] != versions[1]:
-            print(f"  (not compared) {package}: {versions[0] or 'not listed'} in the release's record, "
-                  f"{versions[1] or 'not listed'} in the rebuild's")
+        print(f"  (not compared) {package}: {versions[0] or 'not listed'} in the release's record, "
+              f"{versions[1] or 'not listed'} in the rebuild's")
     return same
 
 

@@ -230,10 +230,11 @@ python3 "$here/check_release.py" --rebuild "$a" "$b" >"$work/check-git.log" 2>&1
     { echo "the git rebuild fails its check:"; cat "$work/check-git.log"; status=1; }
 python3 "$tarball_tree/tests/release/check_release.py" --rebuild "$a" "$c" >"$work/check-tarball.log" 2>&1 ||
     { echo "the tarball rebuild fails its check:"; cat "$work/check-tarball.log"; status=1; }
-# The same check of rebuilds that are not the same in one way each: one made
-# on a machine that holds one more package, whose record lists it, passes
-# and says so; an artifact of other bytes, a record of another commit, a
-# missing artifact and a file the release does not have fail it.
+# The same check of a rebuild whose record is the release's, which passes
+# with a plain OK, and of rebuilds that are not the same in one way each: one
+# made on a machine that holds one more package, whose record lists it,
+# passes and says so; an artifact of other bytes, a record of another commit,
+# a missing artifact and a file the release does not have fail it.
 record=pelquin-$version.buildinfo
 variant() {
     rm -rf "$work/variant"
@@ -250,6 +251,12 @@ rebuild_case() {
         status=1
     }
 }
+# A record the same as the release's, byte for byte: plain OK, no more.
+variant
+cp "$a/$record" "$work/variant/$record"
+rebuild_case 0 "$record: OK" "the record is the release's"
+grep -qxF "$record: OK" "$work/variant.log" ||
+    { echo "the rebuild check of a record the same as the release's says more than OK:"; cat "$work/variant.log"; status=1; }
 variant
 sed -i '/^Installed-Build-Depends:$/a\ libodbc-extra1:amd64 (= 1.0-1),' "$work/variant/$record"
 rebuild_case 0 "(not compared) libodbc-extra1:amd64: not listed in the release's record, (= 1.0-1) in the rebuild's" \

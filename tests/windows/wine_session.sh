@@ -57,6 +57,21 @@ probe_odbc32() { # PROGRAM
         ;;
     esac
 }
+# quietly COMMAND...: runs the command with its output in a file, not the
+# test runner's output, which nothing of the session may hold open; when it
+# fails, the session fails with that output.
+quietly() {
+    log=$(mktemp "${TMPDIR:-/tmp}/pelquin-wine-XXXXXX.log")
+    status=0
+    "$@" </dev/null >"$log" 2>&1 || status=$?
+    if [ $status -ne 0 ]; then
+        echo "wine_session.sh: $* failed with status $status; its output:" >&2
+        cat "$log" >&2
+        rm -f "$log"
+        exit 1
+    fi
+    rm -f "$log"
+}
 case $action in
 start)
     # A new prefix's first start writes to standard error; get it over with.
@@ -66,14 +81,13 @@ start)
     else
         # Without .NET and HTML engines: the tests need neither, and a prefix
         # without them is made in seconds, asking nothing.
-        WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i </dev/null >/dev/null 2>&1
+        quietly env WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i
     fi
     wineserver -w 2>/dev/null || true
-    # Nothing of the session may hold the test runner's output open.
-    wineserver -p </dev/null >/dev/null 2>&1
+    quietly wineserver -p
     # Start the prefix's services now, so that no test's program starts them
     # and leaves them holding its output pipes.
-    wineboot </dev/null >/dev/null 2>&1
+    quietly wineboot
     name=odbc32.dll
     while [ $# -ge 2 ]; do
         cp "$1" "$WINEPREFIX/drive_c/windows/syswow64/${name:-$(basename "$1")}"
@@ -85,5 +99,12 @@ start)
     ;;
 stop)
     wineserver -k || true
+    # The server's folder, which holds its socket, stays in TMPDIR after it
+    # has gone: the prefix names it, and the next start makes it again.
+    server=$(cat "$WINEPREFIX/wineserver" 2>/dev/null) || server=
+    case $server in
+    */*) ;;
+    wine-?*) rm -rf "${TMPDIR:-/tmp}/$server" ;;
+    esac
     ;;
 esac
