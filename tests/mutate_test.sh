@@ -11,9 +11,8 @@ src=$1 python=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 tree="$work/tree"
-mkdir -p "$tree/tools/mutants" "$tree/tests/release" "$tree/src"
-cp "$src/tools/mutate.py" "$tree/tools/"
-cp "$src/tests/release/tree_state.sh" "$tree/tests/release/"
+mkdir -p "$tree/tools/mutants" "$tree/src"
+cp "$src/tools/mutate.py" "$src/tools/tree_state.sh" "$src/tools/lib.sh" "$tree/tools/"
 printf 'one\ntwo\nthree\n' >"$tree/src/text.c"
 printf 'four\n' >"$tree/src/zip_text.c"
 cat >"$tree/tools/mutants/alpha.txt" <<'LIST'

@@ -101,9 +101,8 @@ def make_scratch():
     scratch = tempfile.mkdtemp(prefix="pelquin-mutate-")
     snapshot = os.path.join(scratch, "state.git")
     tree = os.path.join(scratch, "tree")
-    subprocess.run(["sh", os.path.join(ROOT, "tests", "release", "tree_state.sh"), ROOT, snapshot],
+    subprocess.run(["sh", os.path.join(ROOT, "tools", "tree_state.sh"), ROOT, snapshot, tree],
                    check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["git", "clone", "-q", "-b", "state", snapshot, tree], check=True)
     return tree
 
 

@@ -99,14 +99,12 @@ clean() {
 # every file that the command and its children run or open recorded in
 # traces/NAME.trace beside the build trees: the build record's packages are
 # those that own such a file.
+me=release.sh
+. "$top/tools/lib.sh"
 step() {
     name=$1
     shift
-    clean "$@" >"$logs/$name.log" 2>&1 || {
-        echo "release.sh: $name failed; its log:" >&2
-        cat "$logs/$name.log" >&2
-        exit 1
-    }
+    logged "$name" clean "$@" || exit 1
 }
 
 traced() {
@@ -165,12 +163,8 @@ cross_tree() {
     linux_tree "$1"
     packages "$1"
 }
-# settle PID...: waits for each; a failed one has printed its step's log.
-settle() {
-    failed=0
-    for pid in "$@"; do wait "$pid" || failed=1; done
-    [ $failed = 0 ] || exit 1
-}
+# settle PID... (tools/lib.sh): waits for each; a failed one has printed its
+# step's log.
 windows_tree win32 &
 windows=$!
 windows_tree win64 &

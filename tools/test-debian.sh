@@ -12,88 +12,26 @@
 #     sh tools/test-debian.sh [RELEASE]      (RELEASE: trixie unless given)
 #
 # It needs root, for the root's mounts and chroot: as another user it says
-# so and does nothing. Nothing is kept: the root, its mounts and the
+# so and does nothing, and under CI (the variable CI set, as .ci/run sets
+# it) it fails. Nothing is kept: the root, its mounts and the
 # release's build go when it ends, whether the tests pass, fail, or it is
 # interrupted. The root takes up to 12 GB of disk, under /var/tmp.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 
-# background COMMAND...: runs the command and waits for it, in a way that a
-# signal to this shell interrupts, so that its trap runs at once: a shell
-# runs no trap while a command in the foreground runs.
-child=""
-background() {
-    "$@" &
-    child=$!
-    wait "$child" || { status=$?; child=""; return $status; }
-    child=""
+me=test-debian.sh
+. "$top/tools/lib.sh"
+fail() {
+    echo "test-debian.sh: $*" >&2
+    exit 1
 }
-# stop_child: ends the command still running, if any, and waits for it.
-stop_child() {
-    [ -z "$child" ] || { kill -TERM "$child" 2>/dev/null; wait "$child" 2>/dev/null || true; }
-    child=""
-}
-
-# Inside the root: the test command, then the release's packages.
-if [ "${1:-}" = --inside ]; then
-    exec sh /pelquin/tools/test.sh --installed-packages /pelquin-release
-fi
-
-# In a mount namespace of its own: mounts what the tests need, runs the
-# inside part in the root, and unmounts whatever happens. Nothing mounted
-# here is seen outside it, and it all goes with the namespace's last process.
-if [ "${1:-}" = --mounted ]; then
-    root=$2
-    mounted=""
-    unmount() {
-        stop_child
-        # What a failed test left running in the root would hold its mounts.
-        for process in /proc/[0-9]*; do
-            [ "$(readlink "$process/root" 2>/dev/null)" = "$root" ] &&
-                kill -9 "${process#/proc/}" 2>/dev/null
-        done
-        for point in $mounted; do
-            umount -R "$point" 2>/dev/null || umount -R -l "$point" ||
-                echo "test-debian.sh: could not unmount $point" >&2
-        done
-        mounted=""
-    }
-    trap unmount EXIT
-    trap 'exit 130' INT
-    trap 'exit 143' TERM
-    # mount_at POINT MOUNT-ARGUMENTS...: the last mounted is the first unmounted.
-    mount_at() {
-        point=$root/$1
-        shift
-        mount "$@" "$point"
-        mounted="$point $mounted"
-    }
-    # The root a mount point of its own, as a system's / is, so that a
-    # test's own mount namespace (unshare --mount) can make it private.
-    mount --bind "$root" "$root"
-    mounted=$root
-    mount_at proc -t proc proc
-    mount_at sys --rbind /sys
-    mount_at dev --bind /dev
-    # Pseudo-terminals of the root's own, with their multiplexer in place of
-    # the machine's.
-    mount_at dev/pts -t devpts -o newinstance,gid=5,mode=0620,ptmxmode=0666 devpts
-    mount_at dev/ptmx --bind "$root/dev/pts/ptmx"
-    # faketime's semaphores, and Wine's shared memory.
-    mount_at dev/shm -t tmpfs -o mode=1777,nosuid,nodev tmpfs
-    status=0
-    # A login's environment, with the locale that every Debian has: Wine
-    # reads a Windows program's command line in the locale's character set.
-    background chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
-        LANG=C.UTF-8 TERM="${TERM:-dumb}" CI="${CI:-}" sh /pelquin/tools/test-debian.sh --inside ||
-        status=$?
-    exit $status
-fi
 
 release=${1:-trixie}
 if [ "$(id -u)" -ne 0 ]; then
-    echo "test-debian.sh: skipped: a root of Debian $release takes chroot and mounts, which only" \
-        "root may make; run this as root" >&2
+    why="a root of Debian $release takes chroot and mounts, which only root may make; run this as root"
+    # A CI's run is green only with the other release's tests.
+    [ -z "${CI:-}" ] || fail "$why (under CI, where it may not skip)"
+    echo "test-debian.sh: skipped: $why" >&2
     exit 0
 fi
 sh "$top/tools/setup.sh" debian-root
@@ -117,7 +55,7 @@ trap 'exit 143' TERM
 root=$work/root
 
 # The tree's state, as the tests here see it, as a commit.
-sh "$top/tests/release/tree_state.sh" "$top" "$work/source.git"
+sh "$top/tools/tree_state.sh" "$top" "$work/source.git"
 
 # The release of that state, made on this machine: the one that
 # tools/test.sh's release.Reproducible built first and kept, where it is of
@@ -150,7 +88,9 @@ rm -rf "$work/release"
 echo "test-debian.sh: sh tools/test.sh in Debian $release ($(. "$root/etc/os-release" &&
     echo "$PRETTY_NAME"))"
 status=0
-background unshare --mount --propagation private sh "$top/tools/test-debian.sh" --mounted "$root" ||
+# The root's mounts, and the test command in it, in a mount namespace of
+# their own (tools/test-debian-root.sh).
+background unshare --mount --propagation private sh "$top/tools/test-debian-root.sh" "$root" ||
     status=$?
 if [ $status -eq 0 ]; then
     echo "test-debian.sh: the tests and the release's packages pass on Debian $release"

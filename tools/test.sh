@@ -11,7 +11,7 @@
 # suite ran so). The trees build side by side, then the suite tree, whose
 # tests run those of every other tree, beside the iODBC, sanitizer and fuzz
 # tests. Each step's output is in build/logs/, and shown when it fails; the
-# suite's goes to the terminal too.
+# suite's, and that of the installed-* tests, goes to the terminal too.
 #
 #     sh tools/test.sh [--installed-packages FOLDER]
 #
@@ -27,7 +27,12 @@ case ${1:-} in
 *) echo "usage: sh tools/test.sh [--installed-packages FOLDER]" >&2; exit 2 ;;
 esac
 sh "$top/tools/setup.sh" test
-jobs=$(nproc)
+# The run's budget of jobs, as tools/release.sh takes it: so many compiler
+# jobs at once over all the trees' builds, and tests at once over the runs.
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+case $jobs in
+*[!0-9]* | "" | 0) echo "test.sh: CMAKE_BUILD_PARALLEL_LEVEL is no count of jobs: $jobs" >&2; exit 2 ;;
+esac
 
 umask 077
 place=$top/build/anywhere
@@ -36,7 +41,7 @@ logs=$top/build/logs
 mkdir -p "$logs" "$(dirname "$tree")"
 chmod 0700 "$place" "$(dirname "$tree")"
 rm -rf "$place/source.git"
-sh "$top/tests/release/tree_state.sh" "$top" "$place/source.git"
+sh "$top/tools/tree_state.sh" "$top" "$place/source.git"
 if [ -d "$tree/.git" ]; then
     # The clone of the last run, and its build trees, brought to this state.
     git -C "$tree" fetch -q "$place/source.git" state
@@ -51,49 +56,50 @@ cd "$tree"
 export PELQUIN_KEEP_RELEASE="$top/build/tested-release"
 
 # step NAME COMMAND...: runs the command, its output in NAME's log, which it
-# shows when the command fails.
+# shows when the command fails; settle PID... stops when one failed.
+me=test.sh
+. "$top/tools/lib.sh"
 step() {
-    name=$1
-    shift
-    if "$@" >"$logs/$name.log" 2>&1; then
-        echo "test.sh: $name: done"
-    else
-        echo "test.sh: $name failed; its log, $logs/$name.log:"
-        cat "$logs/$name.log"
-        return 1
-    fi
-}
-# settle PID...: waits for each, and stops when one failed.
-settle() {
-    failed=0
-    for pid in "$@"; do wait "$pid" || failed=1; done
-    [ $failed = 0 ] || exit 1
+    logged "$@" && echo "test.sh: $1: done"
 }
 tree() {
     cmake --preset "$1" && cmake --build --preset "$1" -j "$jobs"
 }
 
 # Every tree first, side by side: the suite tree's tests run the others too.
+# The builds share the budget through one make's job server: each tree is
+# a target of that make, whose cmake --build, given no -j of its own, takes
+# its jobs from it (CMAKE_BUILD_PARALLEL_LEVEL would give it one).
 built=""
 for preset in win32 win64 iodbc $(sh tools/targets.sh --cross tree) asan fuzz; do
-    step "build-$preset" tree "$preset" &
-    built="$built $!"
-done
-# shellcheck disable=SC2086 # process numbers
-settle $built
+    built="$built build-$preset"
+    # shellcheck disable=SC2016 # the make rule's own text
+    printf 'build-%s:\n\t+@. "$$lib" && logged $@ sh -c %s sh %s && echo "test.sh: $@: done"\n' \
+        "$preset" "'cmake --preset \"\$\$1\" && cmake --build --preset \"\$\$1\"'" "$preset"
+done >"$place/trees.mk"
+echo ".PHONY: all$built" >>"$place/trees.mk"
+echo "all:$built" >>"$place/trees.mk"
+env -u CMAKE_BUILD_PARALLEL_LEVEL -u MAKEFLAGS -u MFLAGS lib="$top/tools/lib.sh" me="$me" logs="$logs" \
+    make -j "$jobs" -f "$place/trees.mk" all || exit 1
 step build-suite tree suite
 
-others=""
-for preset in iodbc asan; do
-    step "test-$preset" ctest --preset "$preset" -j "$jobs" &
-    others="$others $!"
-done
-step test-fuzz ctest --preset fuzz &
-others="$others $!"
+# The iODBC, sanitizer and fuzz tests one after another, beside the suite,
+# with a share of the budget.
+side=$((jobs / 4))
+[ "$side" -gt 0 ] || side=1
+suite_jobs=$((jobs - side))
+[ "$suite_jobs" -gt 0 ] || suite_jobs=1
+{
+    failed=0
+    for preset in iodbc asan fuzz; do
+        step "test-$preset" ctest --preset "$preset" -j "$side" || failed=1
+    done
+    exit $failed
+} &
+others=$!
 status=0
 echo "test.sh: the suite, in $tree:"
-ctest --preset suite -j "$jobs" 2>&1 | tee "$logs/test-suite.log" || status=1
-grep -q '^100% tests passed' "$logs/test-suite.log" || status=1
+tested "$logs/test-suite.log" ctest --preset suite -j "$suite_jobs" || status=1
 # shellcheck disable=SC2086
 settle $others
 # Each test that did not run is one that tests/skips/skips.txt lets skip here.
@@ -103,6 +109,9 @@ python3 tests/skips/check_skips.py tests/skips/skips.txt "$logs/test-suite.log" 
 if [ -n "$installed" ]; then
     step build-installed sh -c 'cmake --preset suite -DPELQUIN_INSTALLED_PACKAGES="$1" &&
         cmake --build --preset suite -j "$2"' sh "$installed" "$jobs"
-    ctest --preset suite -R '^installed-' -j "$jobs"
+    tested "$logs/test-installed.log" ctest --preset suite -R '^installed-' -j "$jobs" ||
+        { echo "test.sh: the installed packages' tests failed"; exit 1; }
+    # Their skips are declared apart: only this run has them.
+    python3 tests/skips/check_skips.py tests/skips/installed.txt "$logs/test-installed.log"
 fi
 echo "test.sh: every test passed"

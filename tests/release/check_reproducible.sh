@@ -36,9 +36,9 @@ chmod 0711 "$work"
 
 version=$(sh "$src/tools/version.sh")
 # The tree's state as a commit in a repository of the test's own.
-sh "$here/tree_state.sh" "$src" "$work/source.git"
-export GIT_AUTHOR_NAME=pelquin GIT_AUTHOR_EMAIL=pelquin@example.org
-export GIT_COMMITTER_NAME=pelquin GIT_COMMITTER_EMAIL=pelquin@example.org
+sh "$here/../../tools/tree_state.sh" "$src" "$work/source.git"
+. "$here/../../tools/lib.sh"
+git_identity
 commit_time=$(git -C "$work/source.git" log -1 --format=%ct state)
 rebased=$(echo "the state, rebased" | GIT_AUTHOR_DATE="@$((commit_time - 86400))" \
     GIT_COMMITTER_DATE="@$commit_time" git -C "$work/source.git" commit-tree "state^{tree}" -p state)
@@ -131,8 +131,7 @@ git -C "$work/source.git" -c tar.umask=0022 archive --format=tar --prefix="pelqu
 mkdir "$work/tar ball"
 tar -xzf "$tarball" -C "$work/tar ball"
 tarball_tree="$work/tar ball/pelquin-$version"
-sh "$here/tree_state.sh" "$tarball_tree" "$work/tarball.git"
-git clone -q -b state "$work/tarball.git" "$work/four"
+sh "$here/../../tools/tree_state.sh" "$tarball_tree" "$work/tarball.git" "$work/four"
 given=$((commit_time + 86400 + 1))
 (umask 027 && env TZ=America/St_Johns LC_ALL=C sh -c 'cd "$1" && eval "$2"' sh "$tarball_tree" \
     "$release" >"$work/tarball.log" 2>&1) &

@@ -10,8 +10,7 @@ src=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 copy="$work/tree"
-sh "$(dirname "$0")/tree_state.sh" "$src" "$work/source.git" >/dev/null
-git clone -q -b state "$work/source.git" "$copy"
+sh "$(dirname "$0")/../../tools/tree_state.sh" "$src" "$work/source.git" "$copy" >/dev/null
 cd "$copy"
 failures=0
 # PRESET TOOLCHAIN_FILE LINE CHANGED_LINE PROCESSOR: the tree, and its

@@ -8,8 +8,7 @@ src=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 copy="$work/tree"
-sh "$(dirname "$0")/../release/tree_state.sh" "$src" "$work/source.git" >/dev/null
-git clone -q -b state "$work/source.git" "$copy"
+sh "$(dirname "$0")/../../tools/tree_state.sh" "$src" "$work/source.git" "$copy" >/dev/null
 cd "$copy"
 build() {
     cmake --build --preset win64 -j 4 --target pelquin >"$work/build.log" 2>&1 ||

@@ -7,12 +7,17 @@
 # files, less what .gitignore excludes, as a commit dated the time that its
 # packaging/source-commit records, with that file unfilled again, as in the
 # commit the tarball was made from: a release of the state then names the
-# state's own commit. Says on standard output what it took.
-#   tree_state.sh SOURCE_TREE BARE_REPOSITORY
+# state's own commit. Says on standard output what it took. With CLONE,
+# the state is cloned there too: the scratch tree that a test or a pass of
+# mutants changes without touching the source tree.
+#   tree_state.sh SOURCE_TREE BARE_REPOSITORY [CLONE]
 set -eu
-src=$1 repo=$2
-export GIT_AUTHOR_NAME=pelquin GIT_AUTHOR_EMAIL=pelquin@example.org
-export GIT_COMMITTER_NAME=pelquin GIT_COMMITTER_EMAIL=pelquin@example.org
+repo=$2 clone=${3:-}
+# git names the tree's top by its physical path: a tree reached through a
+# symlinked folder is the same tree.
+src=$(cd "$1" && pwd -P)
+. "$(dirname "$0")/lib.sh"
+git_identity
 git init -q --bare "$repo"
 index=$repo/state-index
 if [ "$(git -C "$src" rev-parse --show-toplevel 2>/dev/null)" = "$src" ]; then
@@ -44,5 +49,7 @@ else
     git update-ref refs/heads/state "$commit"
     echo "building $src, which has no git history, as commit $commit" \
         "${made_from:+(the files of commit $made_from, dated its time)}"
+    unset GIT_DIR GIT_WORK_TREE GIT_INDEX_FILE
 fi
 rm -f "$index"
+[ -z "$clone" ] || git clone -q -b state "$repo" "$clone"

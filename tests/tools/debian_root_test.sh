@@ -1,0 +1,45 @@
+#!/bin/sh
+# tools/test-debian.sh needs root for the Debian root's mounts and chroot.
+# As another account it skips, and says so; but under CI (the variable CI
+# set), and always from .ci/run, a skip would let the run go green without
+# the other release's tests: there it fails, naming why. Run on copies of
+# the two in a tree of their own, with an `id` that answers for an ordinary
+# account, whoever runs the test; the copy has no tools/setup.sh, so that
+# it could go no further even where the account were taken for root.
+#   debian_root_test.sh SOURCE_TREE
+set -eu
+src=$(cd "$1" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+tree=$work/tree
+mkdir -p "$tree/.ci" "$tree/tools" "$work/bin"
+cp "$src/.ci/run" "$tree/.ci/"
+cp "$src/tools/test-debian.sh" "$src/tools/lib.sh" "$tree/tools/"
+# The test command, which .ci/run runs first, passes at once.
+echo 'exit 0' >"$tree/tools/test.sh"
+printf '#!/bin/sh\necho 1000\n' >"$work/bin/id"
+chmod 0755 "$work/bin/id"
+failures=0
+# CI STATUS TEXT COMMAND...: run in the tree with CI set to CI (- for unset),
+# the command ends with STATUS and says TEXT.
+row() {
+    ci=$1 want_status=$2 want=$3
+    shift 3
+    status=0
+    if [ "$ci" = - ]; then
+        (cd "$tree" && env -u CI PATH="$work/bin:$PATH" "$@") >"$work/out" 2>&1 || status=$?
+    else
+        (cd "$tree" && env CI="$ci" PATH="$work/bin:$PATH" "$@") >"$work/out" 2>&1 || status=$?
+    fi
+    if [ "$status" -eq "$want_status" ] && grep -qF "$want" "$work/out"; then
+        echo "CI=$ci $*: status $status, $(cat "$work/out")"
+    else
+        echo "CI=$ci $*: status $status, not $want_status with \"$want\":"
+        cat "$work/out"
+        failures=$((failures + 1))
+    fi
+}
+row - 0 "test-debian.sh: skipped: a root of Debian trixie takes chroot" sh tools/test-debian.sh
+row true 1 "test-debian.sh: a root of Debian trixie takes chroot" sh tools/test-debian.sh
+row - 1 "test-debian.sh: a root of Debian trixie takes chroot" sh .ci/run
+[ "$failures" -eq 0 ]
