@@ -5,9 +5,9 @@ and the licence:
     python3 windows_zip.py WIN32_EXE WIN64_EXE VERSION OUTPUT_DIR
 
 The zip is the same bytes for the same inputs: entries in a fixed order,
-each dated SOURCE_DATE_EPOCH in UTC (or, when it is unset, the time of the
-source tree's last commit, as the installers are; without either this
-fails), with fixed permissions and no owner."""
+each dated in UTC by source_date.py (SOURCE_DATE_EPOCH, or else the source
+tree's commit time), as the installers are, with fixed permissions and no
+owner."""
 
 import datetime
 import os
@@ -19,20 +19,14 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 def source_date_epoch():
-    """SOURCE_DATE_EPOCH, or the time of the last commit of the tree this
-    script lies in, as packaging/msi/build.sh takes it: the clock would give
-    every build other bytes."""
-    given = os.environ.get("SOURCE_DATE_EPOCH")
-    if given:
-        return int(given)
-    try:
-        commit = subprocess.run(["git", "-C", os.path.dirname(HERE), "log", "-1", "--format=%ct"],
-                                capture_output=True, text=True, check=False).stdout.strip()
-    except OSError:
-        commit = ""
-    if not commit:
-        sys.exit("windows_zip.py: set SOURCE_DATE_EPOCH (no git commit to take the time from)")
-    return int(commit)
+    """The time every entry is dated by, by the rule that the installers
+    follow too (source_date.py): the clock would give every build other
+    bytes."""
+    done = subprocess.run([sys.executable, os.path.join(HERE, "source_date.py")],
+                          stdout=subprocess.PIPE, text=True, check=False)
+    if done.returncode != 0:
+        sys.exit(done.returncode)
+    return int(done.stdout)
 
 
 def main():

@@ -9,10 +9,10 @@
 # LICENSE.txt, and each adding its folder to the system PATH where it is
 # not there already.
 #
-# The same inputs give the same bytes: every date is SOURCE_DATE_EPOCH (or,
-# when it is unset, the time of the source tree's last commit; without
-# either this fails), and the package code is derived from all that the
-# package holds.
+# The same inputs give the same bytes: every date is the one that
+# packaging/source_date.py gives (SOURCE_DATE_EPOCH, or else the source
+# tree's commit time; without either this fails), and the package code is
+# derived from all that the package holds.
 set -eu
 if [ $# -ne 4 ]; then
     echo "usage: build.sh WIN32_EXE WIN64_EXE VERSION OUTPUT_DIR" >&2
@@ -21,16 +21,11 @@ fi
 win32=$1 win64=$2 version=$3 output=$4
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
-if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
-    SOURCE_DATE_EPOCH=$(git -C "$top" log -1 --format=%ct 2>/dev/null) || SOURCE_DATE_EPOCH=
-    if [ -z "$SOURCE_DATE_EPOCH" ]; then
-        echo "build.sh: set SOURCE_DATE_EPOCH (no git commit to take the time from)" >&2
-        exit 2
-    fi
-fi
 for tool in wixl msibuild faketime python3; do
     command -v $tool >/dev/null || { echo "build.sh: $tool is missing (sh tools/setup.sh release)" >&2; exit 2; }
 done
+# The zip's rule, which says why it stops where it finds no time.
+SOURCE_DATE_EPOCH=$(python3 "$here/../source_date.py") || exit 2
 # Nothing is left outside the output folder, however the build ends: a
 # signal, too, ends it through the EXIT trap.
 shm='' work=''
