@@ -36,9 +36,10 @@ TEST_SOURCES = ("tests/**/*.cpp", "tests/**/*.h")
 TEST_NAME = re.compile(r'^\s*\{"([A-Z]\w*)",|\bTEST(?:_F|_P)?\((\w+),\s*(\w+)\)'
                        r"|INSTANTIATE_TEST_SUITE_P\((\w+),\s*(\w+)", re.M)
 CAMEL_CASE = re.compile(r"^[A-Z][a-z0-9]+(?:[A-Z][a-z0-9]*)+$")
-# What an installed copy must say, whatever its wording: where the README's
-# examples run, and where the licence is.
-MUST_SAY = {"README.md": ["`cd /usr/share/doc/pelquin`",
+# What an installed copy must say, whatever its wording: that the README's
+# examples run on a copy of the installed ones in a folder of the reader's
+# own, which an ordinary user can write, and where the licence is.
+MUST_SAY = {"README.md": ["cp -R /usr/share/doc/pelquin/examples ~/pelquin\n$ cd ~/pelquin\n",
                           "The licence, MIT, is in `copyright` beside this file"]}
 INSTALLED_ONLY = re.compile(r"<!-- installed:\s(.*?)\s?-->", re.S)
 CTEST_NAME = re.compile(r"`(?:native|iodbc|asan|win32|win64|suite|package|docs|manual|release|tree"

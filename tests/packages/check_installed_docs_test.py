@@ -23,6 +23,8 @@ CASES = [
      "names DriverNamesMatchUpToTheCut"),
     ("a link to the source tree's CONTRIBUTING.md", "", "\n[CONTRIBUTING.md](CONTRIBUTING.md)\n", False, 1,
      "links [CONTRIBUTING.md](CONTRIBUTING.md)"),
+    ("examples run where they are installed", "$ cd ~/pelquin\n", "", False, 1,
+     "does not say 'cp -R /usr/share/doc/pelquin/examples ~/pelquin"),
     ("no licence pointer", "The licence, MIT, is in\n`copyright` beside this file.", "", False, 1,
      "does not say 'The licence, MIT, is in `copyright` beside this file"),
     ("compressed with its name", "", "", True, 1, "README.md.gz: keeps the file's name"),
