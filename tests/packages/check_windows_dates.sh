@@ -22,6 +22,7 @@ cp "$src/LICENSE" "$src/.gitattributes" "$tree/"
 # The record as a clone has it, unfilled, wherever this runs from.
 recorded=$tree/packaging/source-commit
 if grep -q '^time=[0-9]' "$recorded"; then
+    # shellcheck disable=SC2016 # git archive's placeholders
     sed -i -e 's/^commit=.*/commit=$Format:%H$/' -e 's/^time=.*/time=$Format:%ct$/' "$recorded"
 fi
 printf 'MZ 32' >"$work/32.exe"
@@ -47,6 +48,7 @@ unpacked=$outer/pelquin
 git -C "$tree" archive --prefix=imported/ HEAD | tar -x -C "$work"
 imported=$work/imported
 commit_in "$imported" 1000000000 1000000000
+# shellcheck disable=SC2015 # any step that fails stops it, saying where
 build_all() { # TREE NAME: makes the zip and the installers, saved as NAME.zip, NAME-x64.msi and NAME-x86.msi
     "$python" "$1/packaging/windows_zip.py" "$work/32.exe" "$work/64.exe" 1.0.0 "$work/out" >/dev/null &&
         mv "$work/out/pelquin-1.0.0-windows.zip" "$work/$2.zip" &&
@@ -118,6 +120,7 @@ for case in "$tree,,set SOURCE_DATE_EPOCH" "$outer/unfilled,,set SOURCE_DATE_EPO
         if [ "$status" -ne 0 ] && grep -qF "$words" "$work/err" && [ -z "$(ls "$work/out")" ]; then
             echo "$what: status $status, $(cat "$work/err")"
         else
+            # shellcheck disable=SC2012 # names of its own, for a message
             made=$(ls "$work/out" | tr '\n' ' ')
             echo "$what: status $status, made ${made:-nothing}, and not the words $words:"
             cat "$work/err"
