@@ -29,11 +29,13 @@ printf 'MZ 32' >"$work/32.exe"
 printf 'MZ 64' >"$work/64.exe"
 # 2023-11-14 22:13:20 UTC: a zip counts its times in steps of 2 seconds.
 commit=1700000000 authored=1690000000
+me=check_windows_dates.sh
+# shellcheck source=tools/lib.sh
+. "$src/tools/lib.sh"
+git_identity
 commit_in() { # FOLDER AUTHOR_TIME COMMIT_TIME: all it holds, as one commit
     (cd "$1" && git init -q && git add . &&
-        GIT_AUTHOR_NAME=pelquin GIT_AUTHOR_EMAIL=pelquin@example.org GIT_COMMITTER_NAME=pelquin \
-            GIT_COMMITTER_EMAIL=pelquin@example.org GIT_AUTHOR_DATE="@$2 +0000" \
-            GIT_COMMITTER_DATE="@$3 +0000" git commit -q -m tree)
+        GIT_AUTHOR_DATE="@$2 +0000" GIT_COMMITTER_DATE="@$3 +0000" git commit -q -m tree)
 }
 # No repository above the copies counts, wherever TMPDIR lies.
 export GIT_CEILING_DIRECTORIES="$work"
