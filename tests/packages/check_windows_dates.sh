@@ -45,9 +45,11 @@ commit_in "$tree" "$authored" "$commit"
 # 2001 as a repository of its own.
 echo outer >"$outer/file"
 commit_in "$outer" 1000000000 1000000000
-git -C "$tree" archive --prefix=pelquin/ HEAD | tar -x -C "$outer"
+git -C "$tree" archive --prefix=pelquin/ -o "$work/pelquin.tar" HEAD
+tar -xf "$work/pelquin.tar" -C "$outer"
 unpacked=$outer/pelquin
-git -C "$tree" archive --prefix=imported/ HEAD | tar -x -C "$work"
+mkdir "$work/imported"
+tar -xf "$work/pelquin.tar" -C "$work/imported" --strip-components=1
 imported=$work/imported
 commit_in "$imported" 1000000000 1000000000
 # shellcheck disable=SC2015 # any step that fails stops it, saying where
