@@ -139,12 +139,12 @@ void checkClosed(const Closed& c) {
     EXPECT_EQ(real.err, messages);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(readFile(dir.file(files[i])), contents[i]) << files[i];
-    // The Linux programs' driver managers trace the calls, and the listing
-    // must not be among them. Under Wine no trace is written (measured with
-    // Wine 8's odbc32, which hands the calls to unixODBC; Wine's that reads
-    // the registry is handed no ini file): there a closed descriptor can be
-    // taken by no trace file.
-    if (target().windows) {
+    // The driver managers trace the calls, and the listing must not be
+    // among them: the Linux programs' own, and unixODBC under Wine's odbc32
+    // that hands it every call (Wine 8). Wine's odbc32 that reads the
+    // registry is handed no ini file and writes no trace: there a closed
+    // descriptor can be taken by no trace file.
+    if (odbc32ReadsRegistry()) {
         EXPECT_FALSE(std::filesystem::exists(dir.file("trace.log")));
         return;
     }
