@@ -35,8 +35,17 @@ struct ProcessResult {
     int exitCode = -1; // -1 unless the process exited
     int signal = 0;    // the signal that ended it, if one did
     bool timedOut = false;
+    // The call that the runner could not make, and why ("fork: ..."); empty
+    // once the program ran. Nothing else in the result counts then.
+    std::string failure;
 };
 
+// Runs the program, or says in `failure` why it could not. The runner
+// signals and waits for its own child alone, by its number.
+ProcessResult tryProcess(const ProcessRequest& request);
+
+// The same, where a failure ends the run saying why (see stop.h): a case
+// must not take a program that never ran for one that wrote nothing.
 ProcessResult runProcess(const ProcessRequest& request);
 
 #endif

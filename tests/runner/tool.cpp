@@ -16,6 +16,8 @@
 #include <map>
 #include <sstream>
 
+#include "stop.h"
+
 namespace {
 
 std::string env(const char* name, const char* fallback = "") {
@@ -29,23 +31,6 @@ std::vector<std::string> words(const std::string& text) {
     for (std::string word; in >> word;)
         result.push_back(word);
     return result;
-}
-
-// The folders of the TempDirs alive: exit() destroys none of a test's own.
-std::vector<std::string>& liveFolders() {
-    static std::vector<std::string> folders;
-    return folders;
-}
-
-// A setting that the tests cannot honour ends the run, saying why: a test
-// that went on would test less, or another thing, in silence. The run's
-// folders go with it.
-[[noreturn]] void stop(const std::string& why) {
-    fprintf(stderr, "%s\n", why.c_str());
-    std::error_code ignored;
-    for (const std::string& folder : liveFolders())
-        std::filesystem::remove_all(folder, ignored);
-    exit(2);
 }
 
 // A whole number of digits alone, no sign, space or suffix, of at most nine
@@ -137,8 +122,6 @@ std::string reachableCopy(const std::string& program) {
     auto found = copies.find(program);
     if (found != copies.end())
         return found->second;
-    if (dir.path.empty())
-        stop("the tests cannot make a folder for the copy of " + program + " in /tmp");
     std::string copy = dir.file(std::to_string(copies.size()) + "-" +
                                 std::filesystem::path(program).filename().string());
     std::error_code error;
@@ -158,8 +141,11 @@ std::string reachableCopy(const std::string& program) {
 std::string switchAccount(const std::string& program, const RunOptions& options,
                           ProcessRequest* request) {
     unsigned uid = 0, gid = 0;
-    if (!options.unprivileged || !runsAsOtherAccount() || !runnerAccount(&uid, &gid))
+    if (!options.unprivileged || !runsAsOtherAccount())
         return program;
+    if (!runnerAccount(&uid, &gid))
+        stop("the tests run as root, and an unprivileged run needs the account nobody, "
+             "which this system does not have");
     request->argv = {"setpriv", "--reuid=" + std::to_string(uid), "--regid=" + std::to_string(gid),
                      "--clear-groups"};
     std::string copy = reachableCopy(program);
@@ -264,28 +250,53 @@ TempDir::TempDir(bool forOtherAccount) {
     // TMPDIR may lie in a folder that only this account can enter.
     std::string base = forOtherAccount && runsAsOtherAccount() ? "/tmp" : env("TMPDIR", "/tmp");
     std::string pattern = base + "/pelquin-test-XXXXXX";
-    path = mkdtemp(pattern.data()) ? pattern : std::string();
-    if (forOtherAccount && !path.empty())
-        chmod(path.c_str(), 0755);
-    if (!path.empty())
-        liveFolders().push_back(path);
+    if (!mkdtemp(pattern.data()))
+        stop(failed("the tests cannot mkdtemp " + pattern));
+    path = pattern;
+    keepFolder(path);
+    if (forOtherAccount && chmod(path.c_str(), 0755) != 0)
+        stop(failed("the tests cannot chmod 0755 " + path));
 }
 
 TempDir::~TempDir() {
     std::error_code ignored;
     std::filesystem::remove_all(path, ignored);
-    auto& folders = liveFolders();
-    folders.erase(std::remove(folders.begin(), folders.end(), path), folders.end());
+    releaseFolder(path);
 }
 
 void writeFile(const std::string& path, const std::string& contents) {
-    std::ofstream(path, std::ios::binary) << contents;
-    chmod(path.c_str(), 0644);
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        stop(failed("the tests cannot open " + path + " to write"));
+    for (size_t done = 0; done < contents.size();) {
+        ssize_t n = write(fd, contents.data() + done, contents.size() - done);
+        if (n < 0 && errno != EINTR)
+            stop(failed("the tests cannot write " + path));
+        done += n > 0 ? static_cast<size_t>(n) : 0;
+    }
+    if (fchmod(fd, 0644) != 0)
+        stop(failed("the tests cannot fchmod 0644 " + path));
+    if (close(fd) != 0)
+        stop(failed("the tests cannot close " + path));
 }
 
 std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        stop(failed("the tests cannot open " + path + " to read"));
+    std::string contents;
+    for (;;) {
+        char buffer[65536];
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n > 0)
+            contents.append(buffer, static_cast<size_t>(n));
+        else if (n == 0)
+            break;
+        else if (errno != EINTR)
+            stop(failed("the tests cannot read " + path));
+    }
+    close(fd);
+    return contents;
 }
 
 ToolRun runWithFake(const std::string& fixture, const std::vector<std::string>& args,
@@ -302,7 +313,14 @@ ToolRun runWithFake(const std::string& fixture, const std::vector<std::string>& 
         env.push_back({"LD_LIBRARY_PATH", target().fakeLibraryDirectory});
     ToolRun run;
     run.process = runProgram(target().program, args, options, env, target().fakePrefix);
-    run.log = readFile(dir.file("log"));
+    // No log is a driver manager that was never called: the fake fails a
+    // log it cannot open.
+    std::error_code error;
+    bool logged = std::filesystem::exists(dir.file("log"), error);
+    if (error)
+        stop("the tests cannot look for " + dir.file("log") + ": " + error.message());
+    if (logged)
+        run.log = readFile(dir.file("log"));
     return run;
 }
 

@@ -20,8 +20,10 @@
 //                                      path of what was loaded, or "load NAME none";
 //                                      pelquin-probe.dll, which the fake imports,
 //                                      is the one already loaded
-// A line of any other kind ends the process with status 3.
-// FAKE_ODBC_LOG, when set, names the log: one line a call with its arguments.
+// A line of any other kind ends the process with status 3, and so does a
+// fixture that is not named or cannot be read.
+// FAKE_ODBC_LOG, when set, names the log: one line a call with its arguments;
+// a log that cannot be opened ends the process with status 3.
 // Built with FAKE_ODBC_WITHOUT_FREE_HANDLE, it lacks SQLFreeHandle; with
 // FAKE_ODBC_IMPORTS_PROBE (Windows), it imports pelquin-probe.dll, a DLL of
 // its own, as Windows' odbc32.dll imports some.
@@ -31,6 +33,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <errno.h>
 #include <stdarg.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -67,6 +70,7 @@ struct ForcedResult {
 struct Fake {
     bool loaded = false;
     FILE* log = nullptr;
+    const char* logPath = nullptr;
     SQLRETURN allocResult = SQL_SUCCESS;
     bool handleOnFailure = false;
     bool overfill = false;
@@ -96,6 +100,14 @@ std::vector<std::string> split(const std::string& line) {
     }
 }
 
+// A fixture or log that the fake could not take would leave it a driver
+// manager of nothing, or silent: a case expecting nothing would pass having
+// tested nothing.
+[[noreturn]] void refuse(const char* what, const char* path) {
+    fprintf(stderr, "fake_odbc: cannot %s %s: %s\n", what, path, strerror(errno));
+    exit(3);
+}
+
 void logCall(const char* format, ...) {
     if (!fake.log)
         return;
@@ -104,7 +116,8 @@ void logCall(const char* format, ...) {
     vfprintf(fake.log, format, arguments);
     va_end(arguments);
     fputc('\n', fake.log);
-    fflush(fake.log);
+    if (fflush(fake.log) != 0)
+        refuse("write the log", fake.logPath);
 }
 
 #ifdef _WIN32
@@ -131,12 +144,16 @@ void load() {
 #ifdef FAKE_ODBC_IMPORTS_PROBE
     pelquinProbe(); // so that the import stays
 #endif
-    if (const char* logPath = getenv("FAKE_ODBC_LOG"))
-        fake.log = fopen(logPath, "wb");
+    if ((fake.logPath = getenv("FAKE_ODBC_LOG")) && !(fake.log = fopen(fake.logPath, "wb")))
+        refuse("open the log", fake.logPath);
     const char* path = getenv("FAKE_ODBC_FIXTURE");
-    FILE* file = path ? fopen(path, "rb") : nullptr;
+    if (!path) {
+        fprintf(stderr, "fake_odbc: no fixture: FAKE_ODBC_FIXTURE is not set\n");
+        exit(3);
+    }
+    FILE* file = fopen(path, "rb");
     if (!file)
-        return;
+        refuse("open the fixture", path);
     std::string line;
     for (int c; (c = fgetc(file)) != EOF || !line.empty();) {
         if (c != '\n' && c != EOF) {
@@ -175,6 +192,8 @@ void load() {
         if (c == EOF)
             break;
     }
+    if (ferror(file))
+        refuse("read the fixture", path);
     fclose(file);
 }
 
