@@ -154,9 +154,12 @@ linux_tree() {
     traced "build-$tree" cmake --build --preset "release-$tree" -j "$jobs" --target pelquin manual "$@"
 }
 # Each tree's packages in a folder of their own: CPack stages every
-# architecture under the same system name.
+# architecture under the same system name. An architecture that no RPM
+# distribution ships (its row's rpm is "-") has its .deb alone.
 packages() {
-    traced "packages-$1" cpack -G "DEB;RPM" --config "build/release/$1/CPackConfig.cmake" -B "$pack/$1"
+    generators="DEB;RPM"
+    [ "$(sh tools/targets.sh --tree "$1" rpm)" != - ] || generators=DEB
+    traced "packages-$1" cpack -G "$generators" --config "build/release/$1/CPackConfig.cmake" -B "$pack/$1"
 }
 cross_tree() {
     traced "configure-$1" cmake --preset "release-$1"

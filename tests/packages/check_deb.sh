@@ -3,11 +3,12 @@
 # architecture, its dependencies and suggestions, its program's ELF class,
 # machine and hardening, the mode of every entry and the documents it
 # carries, unpacks it into a temporary root, runs the tool from there on the
-# example configuration it installs (through the launcher, if one is given),
+# example configuration it installs (through the launcher, if one is given, with the
+# emulator's -L ROOT, if one is given),
 # and has lintian look at it, its notes included.
-# Usage: check_deb.sh BUILD SOURCE ARCHITECTURE ELF_CLASS ELF_MACHINE [LAUNCHER]
+# Usage: check_deb.sh BUILD SOURCE ARCHITECTURE ELF_CLASS ELF_MACHINE [LAUNCHER [ROOT]]
 set -eu
-build=$1 source=$2 arch=$3 class=$4 machine=$5 launcher=${6:-}
+build=$1 source=$2 arch=$3 class=$4 machine=$5 launcher=${6:-} root=${7:-}
 fail() {
     echo "$@"
     exit 1
@@ -80,8 +81,10 @@ for path in $named; do
     esac
 done
 examples=$docs/examples
+set --
+[ -z "$root" ] || set -- -L "$root"
 # shellcheck disable=SC2086 # the launcher is a command and its options
-out=$(ODBCSYSINI="$examples" ODBCINI="$examples/user.ini" $launcher "$program" -b 2>/dev/null)
+out=$(ODBCSYSINI="$examples" ODBCINI="$examples/user.ini" $launcher "$@" "$program" -b 2>/dev/null)
 expected=$(printf 'notes\nreports\ninventory\nledger')
 [ "$out" = "$expected" ] || fail "unexpected listing:" "$out"
 

@@ -37,6 +37,8 @@ PROGRAMS = {
     "amd64": elf(64, "little", 62, 0, "/lib64/ld-linux-x86-64.so.2"),
     "armhf": elf(32, "little", 40, 0x05000400, "/lib/ld-linux-armhf.so.3"),
     "ppc64el": elf(64, "little", 21, 2, "/lib64/ld64.so.2"),
+    # armhf's loader with soft-float flags
+    "armhf-soft-float": elf(32, "little", 40, 0x05000200, "/lib/ld-linux-armhf.so.3"),
 }
 
 # name, program, package kind, label, status, what the output must say
@@ -45,7 +47,10 @@ CASES = [
     ("amd64 as an RPM", "amd64", "rpm", "x86_64", 0, "label x86_64 fits the program"),
     ("armhf as an RPM", "armhf", "rpm", "armv7hl", 0, "label armv7hl fits the program"),
     ("armhf as the soft-float armel", "armhf", "deb", "armel", 1,
-     "its loader /lib/ld-linux-armhf.so.3 is libc6:armhf"),
+     "labelled armel, but its loader /lib/ld-linux-armhf.so.3 is libc6"),
+    ("soft-float flags with armhf's loader, as armhf", "armhf-soft-float", "deb", "armhf", 1,
+     "labelled armhf, whose ABI (eabihf) is hard-float, but the program's flags are"
+     " 0x5000200, Version5 EABI, soft-float ABI"),
     ("amd64 as the 32-bit i686 RPM", "amd64", "rpm", "i686", 1,
      "a 32-bit architecture, but the program is ELF64"),
     ("ppc64el as the big-endian ppc64 RPM", "ppc64el", "rpm", "ppc64", 1,

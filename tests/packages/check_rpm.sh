@@ -3,11 +3,12 @@
 # what it requires and suggests, its program's ELF class, machine and
 # hardening, its licence and documents and the mode of every file, unpacks it
 # into a temporary root, runs the tool from there on the example
-# configuration it installs (through the launcher, if one is given), and has
+# configuration it installs (through the launcher, if one is given, with the
+# emulator's -L ROOT, if one is given), and has
 # rpmlint look at it.
-# Usage: check_rpm.sh BUILD SOURCE LINT_CONFIG ARCHITECTURE ELF_CLASS ELF_MACHINE [LAUNCHER]
+# Usage: check_rpm.sh BUILD SOURCE LINT_CONFIG ARCHITECTURE ELF_CLASS ELF_MACHINE [LAUNCHER [ROOT]]
 set -eu
-build=$1 source=$2 lint_config=$3 arch=$4 class=$5 machine=$6 launcher=${7:-}
+build=$1 source=$2 lint_config=$3 arch=$4 class=$5 machine=$6 launcher=${7:-} root=${8:-}
 fail() {
     echo "$@"
     exit 1
@@ -85,8 +86,10 @@ sh "$(dirname "$0")/check_label.sh" "$program" rpm "$arch" || exit 1
 docs=$work/root/usr/share/doc/pelquin
 # The manual page's examples run on the installed example configuration.
 examples=$docs/examples
+set --
+[ -z "$root" ] || set -- -L "$root"
 # shellcheck disable=SC2086 # the launcher is a command and its options
-out=$(ODBCSYSINI="$examples" ODBCINI="$examples/user.ini" $launcher "$program" -b 2>/dev/null)
+out=$(ODBCSYSINI="$examples" ODBCINI="$examples/user.ini" $launcher "$@" "$program" -b 2>/dev/null)
 [ "$out" = "$(printf 'notes\nreports\ninventory\nledger')" ] || fail "unexpected listing:" "$out"
 
 # rpmlint exits 0 when it finds no error, 64 for errors, and otherwise when

@@ -57,7 +57,10 @@ def expected(version, from_tarball):
     names = [f"pelquin-{version}-windows.zip", f"pelquin-{version}-x64.msi",
              f"pelquin-{version}-x86.msi", f"pelquin-{version}.buildinfo", "SHA256SUMS"]
     for deb_arch, rpm_arch in DEB_ARCH.items():
-        names += [f"pelquin_{version}_{deb_arch}.deb", f"pelquin-{version}-1.{rpm_arch}.rpm"]
+        names.append(f"pelquin_{version}_{deb_arch}.deb")
+        # An architecture that no RPM distribution ships has no RPM ("-").
+        if rpm_arch != "-":
+            names.append(f"pelquin-{version}-1.{rpm_arch}.rpm")
     if not from_tarball:
         names.append(f"pelquin-{version}.tar.gz")
     return sorted(names)
@@ -104,6 +107,19 @@ def owners():
         package = os.path.basename(listing)[:-len(".list")]
         for line in open(listing, encoding="utf-8", errors="replace"):
             owner.setdefault(canonical(line.rstrip("\n")), set()).add(package)
+    return owner
+
+
+def sysroot_owners(trees):
+    """Each file of the cross trees' sysroots in TREES, with its package as
+    'name:arch (= version)': packages unpacked there, which dpkg does not
+    know, as tools/sysroot.sh lists them."""
+    owner = {}
+    for listing in glob.glob(os.path.join(trees, "*", "sysroot", ".owners")):
+        root = os.path.dirname(listing)
+        for line in open(listing, encoding="utf-8", errors="replace"):
+            package, path = line.rstrip("\n").split("\t")
+            owner.setdefault(os.path.normpath(root + path), set()).add(package)
     return owner
 
 
@@ -156,7 +172,8 @@ def used_packages(trees):
     packages = packages_of(paths, owner)
     listed = run("dpkg-query", "-W", "-f=${db:Status-Abbrev} ${binary:Package} (= ${Version})\n",
                  *sorted(packages)).decode()
-    return sorted({line[3:].strip() for line in listed.splitlines() if line.startswith("ii ")})
+    installed = {line[3:].strip() for line in listed.splitlines() if line.startswith("ii ")}
+    return sorted(installed | packages_of(paths, sysroot_owners(trees)))
 
 
 # What a build tree's configure step wrote down about the files its build
@@ -519,11 +536,14 @@ def check_record(record, version, dist, artifacts, trees, commit):
               f"{sorted(set(packages) ^ set(used))} differ")
         names = {package.split(" ")[0] for package in packages}
         owner = owners()
+        for path, held in sysroot_owners(trees).items():
+            owner.setdefault(path, set()).update(held)
         for path in sorted(tree_files(trees)):
             held = packages_of([path], owner)
             check(held, f"the build trees name {path}, which no package holds")
             for package in sorted(held):
-                check(package in names, f"the build record does not list {package}, which holds {path}")
+                check(package.split(" ")[0] in names,
+                      f"the build record does not list {package}, which holds {path}")
     listed = {}
     for line in record["Checksums-Sha256"]:
         digest, size, name = line.split()
