@@ -47,6 +47,9 @@ if(pelquin_target_libraries MATCHES "^sysroot")
   set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
   set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
   set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+  # The emulator's -L finds the libraries: no run path into the tree, whose
+  # folder would stay in the program's bytes after the install removes it.
+  set(CMAKE_SKIP_BUILD_RPATH ON)
   # Where the compiler looks by itself for an installed architecture's
   # headers: unixODBC's configuration header is there.
   set(CMAKE_C_STANDARD_INCLUDE_DIRECTORIES ${PELQUIN_SYSROOT}/usr/include/${pelquin_target_multiarch})

@@ -162,6 +162,13 @@ packages() {
     traced "packages-$1" cpack -G "$generators" --config "build/release/$1/CPackConfig.cmake" -B "$pack/$1"
 }
 cross_tree() {
+    # A sysroot's packages are downloaded and unpacked before the traced
+    # steps, which find it made: apt's own machinery (and its hooks, which run
+    # for root alone) is no part of the build; the record lists the packages
+    # unpacked there (sysroot/.owners).
+    case $(sh tools/targets.sh --tree "$1" libraries) in
+    sysroot*) step "sysroot-$1" sh tools/sysroot.sh "$1" "build/release/$1/sysroot" ;;
+    esac
     traced "configure-$1" cmake --preset "release-$1"
     linux_tree "$1"
     packages "$1"

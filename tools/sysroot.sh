@@ -22,6 +22,8 @@
 set -eu
 [ $# -eq 2 ] || { echo "usage: sysroot.sh TREE FOLDER" >&2; exit 2; }
 tree=$1 root=$2
+# apt reads its configuration and writes its downloads from other folders.
+case $root in /*) ;; *) root=$(pwd)/$root ;; esac
 row=$(sh "$(dirname "$0")/targets.sh" --tree "$tree" deb multiarch packages libraries gnu)
 deb=$(echo "$row" | cut -f 1) multiarch=$(echo "$row" | cut -f 2)
 packages=$(echo "$row" | cut -f 3) way=$(echo "$row" | cut -f 4) gnu=$(echo "$row" | cut -f 5)

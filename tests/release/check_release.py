@@ -25,6 +25,7 @@ are in DOWNLOADS: each artifact by its checksum, the build records field by
 field; the packages the records list may differ, and are told where they
 do."""
 
+import codecs
 import datetime
 import glob
 import gzip
@@ -158,9 +159,12 @@ def used_packages(trees):
         for line in open(trace, encoding="utf-8", errors="replace"):
             match = TRACED.search(line)
             if match:
-                paths.add(match.group(1))
+                # strace writes a byte beyond ASCII as an octal escape: a
+                # sysroot's path in a folder named so is read as it is.
+                path = codecs.escape_decode(match.group(1).encode())[0].decode("utf-8", "replace")
+                paths.add(path)
                 if "execve(" in match.group(0):
-                    programs.add(match.group(1))
+                    programs.add(path)
     owner = owners()
     # Every program that ran is the source's own (its build folders are
     # in it), or a package's: no other one (a compiler or a Python of the
