@@ -194,6 +194,8 @@ settle $others
 cd "$top"
 for tree in $linux_trees; do
     for artifact in "$pack/$tree"/*.deb "$pack/$tree"/*.rpm; do
+        # A tree without an RPM (rpm "-"); what the release must hold, the check says.
+        [ -e "$artifact" ] || continue
         cp "$artifact" build/release/dist/
         made "$(basename "$artifact")"
     done

@@ -39,6 +39,7 @@ PROGRAMS = {
     "ppc64el": elf(64, "little", 21, 2, "/lib64/ld64.so.2"),
     # armhf's loader with soft-float flags
     "armhf-soft-float": elf(32, "little", 40, 0x05000200, "/lib/ld-linux-armhf.so.3"),
+    "armel": elf(32, "little", 40, 0x05000200, "/lib/ld-linux.so.3"),
     "s390x": elf(64, "big", 22, 0, "/lib/ld64.so.1"),
     "s390x-little": elf(64, "little", 22, 0, "/lib/ld64.so.1"),
 }
@@ -50,6 +51,10 @@ CASES = [
     ("armhf as an RPM", "armhf", "rpm", "armv7hl", 0, "label armv7hl fits the program"),
     ("armhf as the soft-float armel", "armhf", "deb", "armel", 1,
      "labelled armel, but its loader /lib/ld-linux-armhf.so.3 is libc6"),
+    ("armel as a .deb, its C library the cross compilers'", "armel", "deb", "armel", 0,
+     "label armel fits the program"),
+    ("armel as the hard-float armhf", "armel", "deb", "armhf", 1,
+     "labelled armhf, but its loader /lib/ld-linux.so.3 is libc6-armel-cross"),
     ("soft-float flags with armhf's loader, as armhf", "armhf-soft-float", "deb", "armhf", 1,
      "labelled armhf, whose ABI (eabihf) is hard-float, but the program's flags are"
      " 0x5000200, Version5 EABI, soft-float ABI"),
