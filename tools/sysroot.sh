@@ -10,7 +10,7 @@
 #   sysroot-cross   the cross compilers' libc6-ARCH-cross (an architecture
 #             all package, served where the architecture's libc6 is not),
 #             whose lib/ becomes lib/MULTIARCH, with the loader linked from
-#             lib/, as the architecture's own libc6 lays them out
+#             lib/ and lib64/, as the architecture's own libc6 lays them out
 # The packages' symbols and shlibs files go to FOLDER/DEBIAN, where
 # dpkg-shlibdeps looks for those of a library it finds under FOLDER, so that
 # the package's dependencies are what the installed libraries would give.
@@ -70,8 +70,12 @@ for file in "$apt/debs"/*.deb; do
         dpkg-deb -x "$file" "$apt/cross" || exit 1
         mkdir -p "$root/lib"
         cp -a "$apt/cross/usr/$gnu/lib" "$root/lib/$multiarch"
+        # Programs name their loader in /lib or, on some 64-bit machines
+        # (ppc64el's /lib64/ld64.so.2), in /lib64.
+        mkdir -p "$root/lib64"
         for loader in "$root/lib/$multiarch"/ld*.so.*; do
             ln -s "$multiarch/${loader##*/}" "$root/lib/${loader##*/}"
+            ln -s "../lib/$multiarch/${loader##*/}" "$root/lib64/${loader##*/}"
         done
     else
         dpkg-deb -x "$file" "$root" || exit 1
@@ -81,11 +85,15 @@ for file in "$apt/debs"/*.deb; do
              NR == 3 { print name " (= " $0 ")" }') || exit 1
     files=$(dpkg-deb --fsys-tarfile "$file" | tar -t) || exit 1
     if [ "$name" = "libc6-$deb-cross" ]; then
-        files=$(echo "$files" | sed -n "s|^\./usr/$gnu/lib/|./lib/$multiarch/|p"; ls "$root/lib" | sed 's|^|./lib/|')
+        files=$(echo "$files" | sed -n "s|^\./usr/$gnu/lib/|./lib/$multiarch/|p"; ls "$root/lib" | sed 's|^|./lib/|'
+            ls "$root/lib64" | sed 's|^|./lib64/|')
     fi
     echo "$files" | sed "s|^\./|$package	/|" >>"$apt/owners"
+    # The cross compilers' C library is the architecture's libc6 to a
+    # package that depends on it.
     for kind in symbols shlibs; do
-        [ ! -f "$control/$kind" ] || cat "$control/$kind" >>"$root/DEBIAN/$kind"
+        [ ! -f "$control/$kind" ] ||
+            sed -E "s/ libc6(:$deb|-$deb-cross)( |\$)/ libc6\2/" "$control/$kind" >>"$root/DEBIAN/$kind"
     done
 done
 sort -u "$apt/owners" >"$root/.owners"
