@@ -19,10 +19,10 @@ run_packages="cmake make g++ unixodbc-dev odbcinst libsqliteodbc odbc-postgresql
 # Each cross tree's compilers and driver manager, as the targets' table names them:
 # a tree with a sysroot (tools/sysroot.sh) has its architecture's own packages
 # unpacked there, not installed.
-cross_packages="$(sh "$(dirname "$0")/targets.sh" --cross deb libraries packages |
-    while IFS='	' read -r deb libraries packages; do
+cross_packages="$(sh "$(dirname "$0")/targets.sh" --cross libraries packages |
+    while IFS='	' read -r libraries packages; do
         for package in $packages; do
-            case $libraries:$package in sysroot*:*:"$deb") ;; *) echo "$package" ;; esac
+            case $libraries:$package in sysroot*:*:*) ;; *) echo "$package" ;; esac
         done
     done | tr '\n' ' ')wixl msitools faketime"
 test_packages="$run_packages $cross_packages libiodbc2 libgtest-dev mingw-w64 wine wine64 wine32:i386

@@ -24,12 +24,16 @@ set -eu
 tree=$1 root=$2
 # apt reads its configuration and writes its downloads from other folders.
 case $root in /*) ;; *) root=$(pwd)/$root ;; esac
-row=$(sh "$(dirname "$0")/targets.sh" --tree "$tree" deb multiarch packages libraries gnu)
-deb=$(echo "$row" | cut -f 1) multiarch=$(echo "$row" | cut -f 2)
-packages=$(echo "$row" | cut -f 3) way=$(echo "$row" | cut -f 4) gnu=$(echo "$row" | cut -f 5)
+row=$(sh "$(dirname "$0")/targets.sh" --tree "$tree" multiarch packages libraries gnu)
+multiarch=$(echo "$row" | cut -f 1) packages=$(echo "$row" | cut -f 2)
+way=$(echo "$row" | cut -f 3) gnu=$(echo "$row" | cut -f 4)
+# The architecture is its packages' (NAME:ARCH), not the label the row gives
+# the tree's own package, which the label checks must judge on their own.
 wanted=$(for package in $packages; do
-    case $package in *:"$deb") echo "$package" ;; esac
+    case $package in *:*) echo "$package" ;; esac
 done)
+deb=$(echo "$wanted" | sed -n '1s/.*://p')
+[ -n "$deb" ] || { echo "sysroot.sh: the row of $tree names no package of its architecture (NAME:ARCH)" >&2; exit 2; }
 case $way in
 sysroot) wanted="$wanted libc6:$deb" ;;
 sysroot-cross) wanted="$wanted libc6-$deb-cross" ;;
