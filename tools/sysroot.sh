@@ -17,7 +17,7 @@
 # FOLDER/.owners holds each file unpacked there (a path from FOLDER) with
 # its package, as name:arch (= version), for the release's build record,
 # where dpkg holds no record of them. A sysroot already made of the same
-# packages is kept.
+# packages by the same script is kept.
 # Usage: sysroot.sh TREE FOLDER
 set -eu
 [ $# -eq 2 ] || { echo "usage: sysroot.sh TREE FOLDER" >&2; exit 2; }
@@ -40,7 +40,10 @@ sysroot-cross) wanted="$wanted libc6-$deb-cross" ;;
 *) echo "sysroot.sh: the tree $tree takes its libraries by $way, not from a sysroot" >&2; exit 2 ;;
 esac
 wanted=$(echo $wanted)
-if [ -f "$root/.owners" ] && [ -f "$root/.packages" ] && [ "$(cat "$root/.packages")" = "$wanted" ]; then
+# The packages, and this script's own bytes: a sysroot made otherwise is made again.
+script=$(sha256sum <"$0") || exit 1
+stamp="$wanted ${script%% *}"
+if [ -f "$root/.owners" ] && [ -f "$root/.packages" ] && [ "$(cat "$root/.packages")" = "$stamp" ]; then
     exit 0
 fi
 
@@ -101,4 +104,4 @@ for file in "$apt/debs"/*.deb; do
     done
 done
 sort -u "$apt/owners" >"$root/.owners"
-echo "$wanted" >"$root/.packages"
+echo "$stamp" >"$root/.packages"
