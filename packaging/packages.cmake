@@ -30,6 +30,13 @@ set(CPACK_RPM_PACKAGE_ARCHITECTURE ${pelquin_target_rpm})
 # The driver manager's library comes in through the shared-library
 # dependency mechanism, not a version written by hand.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# A cross tree's sysroot holds the libraries, and in its DEBIAN folder the
+# symbols and shlibs files of their packages, which dpkg-shlibdeps reads for
+# a library it finds there.
+if(PELQUIN_SYSROOT)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PELQUIN_SYSROOT}/lib/${CMAKE_LIBRARY_ARCHITECTURE}
+                                                  ${PELQUIN_SYSROOT}/usr/lib/${CMAKE_LIBRARY_ARCHITECTURE})
+endif()
 # The driver manager's own tools, which the README's troubleshooting uses.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS odbcinst)
 set(CPACK_STRIP_FILES ON)

@@ -60,6 +60,25 @@ for got in release.sh trees.sh trees.python trees.cmake; do
     diff "$work/want" "$work/got" >"$work/diff" ||
         { echo "${got%.*} as the ${got#*.} reader gives it (< wanted, > given):"; cat "$work/diff"; status=1; }
 done
+# The field libraries as it holds on each release: its RELEASE:WAY item, or
+# else its bare one; a release of neither is an error, not a guess.
+printf 'tree\tlibraries\tmissing_on\nlinux-a\ttrixie:sysroot-cross,bookworm:sysroot,multiarch\t-\nlinux-b\ttrixie:sysroot\t-\n' \
+    >"$work/table.txt"
+while IFS='|' read -r release tree wanted; do
+    printf 'VERSION_CODENAME=%s\n' "$release" >"$work/os-release"
+    got=$(PELQUIN_OS_RELEASE="$work/os-release" sh "$src/tools/targets.sh" --tree "$tree" libraries 2>&1) ||
+        got="fails: $got"
+    case $got in
+    "$wanted"*) ;;
+    *) echo "libraries of $tree on $release: $got, not $wanted"; status=1 ;;
+    esac
+done <<'CASES'
+trixie|linux-a|sysroot-cross
+bookworm|linux-a|sysroot
+forky|linux-a|multiarch
+trixie|linux-b|sysroot
+bookworm|linux-b|fails: targets.sh:
+CASES
 # The build machine's facts are the native row's, which must be this
 # machine's processor: on another one the reader stops, saying why.
 for processor in "$(uname -m)" not-this-machine; do

@@ -154,11 +154,21 @@ linux_tree() {
     traced "build-$tree" cmake --build --preset "release-$tree" -j "$jobs" --target pelquin manual "$@"
 }
 # Each tree's packages in a folder of their own: CPack stages every
-# architecture under the same system name.
+# architecture under the same system name. An architecture that no RPM
+# distribution ships (its row's rpm is "-") has its .deb alone.
 packages() {
-    traced "packages-$1" cpack -G "DEB;RPM" --config "build/release/$1/CPackConfig.cmake" -B "$pack/$1"
+    generators="DEB;RPM"
+    [ "$(sh tools/targets.sh --tree "$1" rpm)" != - ] || generators=DEB
+    traced "packages-$1" cpack -G "$generators" --config "build/release/$1/CPackConfig.cmake" -B "$pack/$1"
 }
 cross_tree() {
+    # A sysroot's packages are downloaded and unpacked before the traced
+    # steps, which find it made: apt's own machinery (and its hooks, which run
+    # for root alone) is no part of the build; the record lists the packages
+    # unpacked there (sysroot/.owners).
+    case $(sh tools/targets.sh --tree "$1" libraries) in
+    sysroot*) step "sysroot-$1" sh tools/sysroot.sh "$1" "build/release/$1/sysroot" ;;
+    esac
     traced "configure-$1" cmake --preset "release-$1"
     linux_tree "$1"
     packages "$1"
@@ -184,6 +194,8 @@ settle $others
 cd "$top"
 for tree in $linux_trees; do
     for artifact in "$pack/$tree"/*.deb "$pack/$tree"/*.rpm; do
+        # A tree without an RPM (rpm "-"); what the release must hold, the check says.
+        [ -e "$artifact" ] || continue
         cp "$artifact" build/release/dist/
         made "$(basename "$artifact")"
     done

@@ -16,8 +16,15 @@ fi
 purpose=${1:-run}
 
 run_packages="cmake make g++ unixodbc-dev odbcinst libsqliteodbc odbc-postgresql"
-# Each cross tree's compilers and driver manager, as the targets' table names them.
-cross_packages="$(sh "$(dirname "$0")/targets.sh" --cross packages | tr '\n' ' ')wixl msitools faketime"
+# Each cross tree's compilers and driver manager, as the targets' table names them:
+# a tree with a sysroot (tools/sysroot.sh) has its architecture's own packages
+# unpacked there, not installed.
+cross_packages="$(sh "$(dirname "$0")/targets.sh" --cross libraries packages |
+    while IFS='	' read -r libraries packages; do
+        for package in $packages; do
+            case $libraries:$package in sysroot*:*:*) ;; *) echo "$package" ;; esac
+        done
+    done | tr '\n' ' ')wixl msitools faketime"
 test_packages="$run_packages $cross_packages libiodbc2 libgtest-dev mingw-w64 wine wine64 wine32:i386
   binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 valgrind clang qemu-user
   groff-base dpkg-dev lintian unzip rpm rpm2cpio rpmlint cpio python3 git

@@ -7,7 +7,9 @@
 #       order. --tree: that tree's row alone, which must be there; --cross:
 #       every row but the native tree's; --every: every row. Rows missing on
 #       this Debian release (field missing_on) are left out, but for --tree
-#       and --every. An unknown field or tree is an error.
+#       and --every. An unknown field or tree is an error. The field
+#       libraries is given as it holds on this Debian release: the way of
+#       its RELEASE:WAY item, or else its bare one.
 #   targets.sh --native FIELD...
 #       the native tree's row, which is the build machine's: pelquin is
 #       built and tested on amd64 alone (below), so on any other machine it
@@ -83,10 +85,25 @@ awk -F '\t' -v select="$select" -v wanted="$*" -v release="$release" '
     select == "--cross" && $(index_of["tree"]) == "native" { next }
     select !~ /^--(cross|every)$/ && select != "" && $(index_of["tree"]) != select { next }
     select ~ /^(--cross)?$/ && index("," $(index_of["missing_on"]) ",", "," release ",") { next }
+    # The way of this release, or else the bare one: none is an error.
+    function libraries(cell,    items, n, i, way, bare) {
+        n = split(cell, items, ",")
+        for (i = 1; i <= n; i++) {
+            if (items[i] !~ /:/) { if (bare == "") bare = items[i]; continue }
+            if (release != "" && substr(items[i], 1, length(release) + 1) == release ":")
+                return substr(items[i], length(release) + 2)
+        }
+        if (bare == "") fail("libraries " cell ": no way for the release " (release == "" ? "(none)" : release))
+        return bare
+    }
     {
         found = 1
         line = ""
-        for (i = 1; i <= count; i++) line = line (i > 1 ? "\t" : "") $(index_of[fields[i]])
+        for (i = 1; i <= count; i++) {
+            cell = $(index_of[fields[i]])
+            if (fields[i] == "libraries") cell = libraries(cell)
+            line = line (i > 1 ? "\t" : "") cell
+        }
         print line
     }
     END {

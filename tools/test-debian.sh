@@ -83,6 +83,8 @@ background mmdebstrap --quiet --variant=minbase --architectures="$native",i386 \
 git clone -q -b state "$work/source.git" "$root/pelquin"
 mkdir "$root/pelquin-release"
 cp "$packages"/*.deb "$root/pelquin-release/"
+# The release that made them, whose missing architectures they lack.
+sh "$top/tools/targets.sh" --release >"$root/pelquin-release/made-on"
 rm -rf "$work/release"
 
 echo "test-debian.sh: sh tools/test.sh in Debian $release ($(. "$root/etc/os-release" &&

@@ -249,8 +249,9 @@ class Checker:
         self.not_made_here = set()
         for row in targets.rows(every=True):
             if targets.missing_here(row):
-                self.not_made_here |= {f"pelquin_{version}_{row['deb']}.deb",
-                                       f"pelquin-{version}-1.{row['rpm']}.rpm"}
+                self.not_made_here |= {f"pelquin_{version}_{row['deb']}.deb"}
+                if row["rpm"] != "-":
+                    self.not_made_here.add(f"pelquin-{version}-1.{row['rpm']}.rpm")
 
     def wrong(self, where, message):
         self.errors.append(f"{where}: {message}")

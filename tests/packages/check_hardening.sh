@@ -48,6 +48,17 @@ done
 # for with that row's binutils; armhf and ppc64el have none that Debian
 # builds with.
 row=$(sh "$(dirname "$0")/../../tools/targets.sh" elf_machine gnu cf_mark cf_note | grep "^$machine	" || true)
+# Two rows of one machine (armhf's and armel's 32-bit Arm) are told apart by
+# the float ABI that the program's flags name, as dpkg names each GNU type's.
+if [ "$(echo "$row" | wc -l)" -gt 1 ]; then
+    flags=$(readelf -h "$program" | sed -n 's/^ *Flags: *//p')
+    row=$(echo "$row" | while IFS='	' read -r _ gnu _ _; do
+        case $(dpkg-architecture -t "$gnu" -q DEB_HOST_ARCH_ABI 2>/dev/null):$flags in
+        eabihf:*hard-float*|eabi:*soft-float*) echo "$row" | grep -F "	$gnu	" ;;
+        esac
+    done)
+    [ "$(echo "$row" | grep -c .)" -le 1 ] || row=$(echo "$row" | head -n 1)
+fi
 gnu=$(echo "$row" | cut -f 2) mark=$(echo "$row" | cut -f 3) note=$(echo "$row" | cut -f 4)
 if [ -z "$row" ]; then
     fail "no row of cmake/linux-targets.txt for the machine $machine"

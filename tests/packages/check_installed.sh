@@ -3,10 +3,13 @@
 # as a user would, and checks that dpkg holds it, for that architecture and
 # version, with the program in /usr/bin; or purges it, and checks that its
 # files went with it. It changes the system: only for a root made for the
-# tests (tools/test-debian.sh).
+# tests (tools/test-debian.sh). A package that this release cannot install
+# (no libc6 of its architecture) is unpacked into FOLDER instead, labelled
+# for that architecture and version, and removed from there.
 # Usage: check_installed.sh install|purge PACKAGE_DIR ARCHITECTURE VERSION
+#        check_installed.sh unpack|remove PACKAGE_DIR ARCHITECTURE VERSION FOLDER
 set -eu
-action=$1 dir=$2 arch=$3 version=$4
+action=$1 dir=$2 arch=$3 version=$4 folder=${5:-}
 fail() {
     echo "$@"
     exit 1
@@ -34,5 +37,22 @@ purge)
         [ ! -e "$file" ] || fail "$file is left"
     done
     echo "purged: pelquin for $arch" ;;
-*) fail "usage: check_installed.sh install|purge PACKAGE_DIR ARCHITECTURE VERSION" ;;
+unpack)
+    deb=$dir/pelquin_${version}_$arch.deb
+    [ -f "$deb" ] || fail "no $deb"
+    [ -n "$folder" ] || fail "no folder to unpack $deb into"
+    label=$(dpkg-deb -f "$deb" Architecture Version | sed 's/^[^:]*: //' | paste -s -d ' ' -)
+    [ "$label" = "$arch $version" ] || fail "$deb is labelled \"$label\""
+    rm -rf "$folder"
+    dpkg-deb -x "$deb" "$folder" || fail "dpkg-deb could not unpack $deb"
+    for file in $files; do
+        [ -f "$folder$file" ] || fail "no $folder$file"
+    done
+    echo "unpacked: pelquin $version for $arch, into $folder" ;;
+remove)
+    [ -n "$folder" ] || fail "no folder to remove"
+    rm -rf "$folder"
+    [ ! -e "$folder" ] || fail "$folder is left"
+    echo "removed: $folder" ;;
+*) fail "usage: check_installed.sh install|purge|unpack|remove PACKAGE_DIR ARCHITECTURE VERSION [FOLDER]" ;;
 esac

@@ -4,8 +4,13 @@
 # gave the label: for a .deb, the GNU type that dpkg-architecture gives the
 # label, whose binutils must read the program as their own default format,
 # and the program's loader, which must be one that the label's C library
-# installs (as dpkg knows it: armhf's and armel's programs are both 32-bit
-# Arm, but only armhf's loader takes hard-float programs); for an RPM, rpm's
+# installs, as dpkg knows it: the architecture's libc6 where it is
+# installed, or else the cross compilers' libc6-LABEL-cross, which holds the
+# same loader for a sysroot tree (armhf's and armel's programs are both
+# 32-bit Arm, but only armhf's loader, ld-linux-armhf.so.3, takes
+# hard-float programs); and a 32-bit Arm program's float ABI, which must be
+# the label's as dpkg names it (eabihf: hard-float; eabi: soft-float), as
+# readelf reads it from the ELF header's flags; for an RPM, rpm's
 # platform file of the label, whose word size must be the program's ELF
 # class, and the label's processor as GNU's config.sub names it (rpm's
 # ppc64le is GNU's powerpc64le), whose byte order dpkg knows, and which the
@@ -30,9 +35,21 @@ deb)
         fail "labelled $label ($gnu, $wanted), but the program is ${format:-of no format $gnu knows}"
     loader=$(readelf -lW "$program" | sed -n 's/.*Requesting program interpreter: \(.*\)]$/\1/p')
     [ -n "$loader" ] || fail "the program names no loader"
-    owners=$(dpkg -S "*/${loader##*/}" 2>/dev/null | sed -n 's/^\(libc6:[^:]*\): .*/\1/p' | sort -u)
-    echo "$owners" | grep -qx "libc6:$label" ||
-        fail "labelled $label, but its loader $loader is ${owners:-no C library's} (as dpkg knows)" ;;
+    owners=$(dpkg -S "*/${loader##*/}" 2>/dev/null | sed -n 's/^\([^/]*\): .*/\1/p' | tr -d ' ' |
+        tr ',' '\n' | grep -E '^libc6(:[^:]*|-[a-z0-9]*-cross)$' | sort -u | paste -s -d ' ' -)
+    echo " $owners " | grep -qE " (libc6:$label|libc6-$label-cross) " ||
+        fail "labelled $label, but its loader $loader is ${owners:-no C library's} (as dpkg knows)"
+    abi=$(dpkg-architecture -a "$label" -q DEB_HOST_ARCH_ABI 2>/dev/null)
+    flags=$(readelf -h "$program" | sed -n 's/^ *Flags: *//p')
+    case $abi in
+    eabihf) float=hard-float ;;
+    eabi) float=soft-float ;;
+    *) float="" ;;
+    esac
+    [ -z "$float" ] || case $flags in
+        *"$float ABI"*) ;;
+        *) fail "labelled $label, whose ABI ($abi) is $float, but the program's flags are ${flags:-none}" ;;
+        esac ;;
 rpm)
     macros=/usr/lib/rpm/platform/$label-linux/macros
     [ -f "$macros" ] || fail "rpm knows no architecture $label (no $macros)"

@@ -37,6 +37,11 @@ PROGRAMS = {
     "amd64": elf(64, "little", 62, 0, "/lib64/ld-linux-x86-64.so.2"),
     "armhf": elf(32, "little", 40, 0x05000400, "/lib/ld-linux-armhf.so.3"),
     "ppc64el": elf(64, "little", 21, 2, "/lib64/ld64.so.2"),
+    # armhf's loader with soft-float flags
+    "armhf-soft-float": elf(32, "little", 40, 0x05000200, "/lib/ld-linux-armhf.so.3"),
+    "armel": elf(32, "little", 40, 0x05000200, "/lib/ld-linux.so.3"),
+    "s390x": elf(64, "big", 22, 0, "/lib/ld64.so.1"),
+    "s390x-little": elf(64, "little", 22, 0, "/lib/ld64.so.1"),
 }
 
 # name, program, package kind, label, status, what the output must say
@@ -45,7 +50,21 @@ CASES = [
     ("amd64 as an RPM", "amd64", "rpm", "x86_64", 0, "label x86_64 fits the program"),
     ("armhf as an RPM", "armhf", "rpm", "armv7hl", 0, "label armv7hl fits the program"),
     ("armhf as the soft-float armel", "armhf", "deb", "armel", 1,
-     "its loader /lib/ld-linux-armhf.so.3 is libc6:armhf"),
+     "labelled armel, but its loader /lib/ld-linux-armhf.so.3 is libc6"),
+    ("armel as a .deb, its C library the cross compilers'", "armel", "deb", "armel", 0,
+     "label armel fits the program"),
+    ("armel as the hard-float armhf", "armel", "deb", "armhf", 1,
+     "labelled armhf, but its loader /lib/ld-linux.so.3 is libc6-armel-cross"),
+    ("soft-float flags with armhf's loader, as armhf", "armhf-soft-float", "deb", "armhf", 1,
+     "labelled armhf, whose ABI (eabihf) is hard-float, but the program's flags are"
+     " 0x5000200, Version5 EABI, soft-float ABI"),
+    ("s390x as a .deb, its C library the cross compilers'", "s390x", "deb", "s390x", 0,
+     "label s390x fits the program"),
+    ("s390x as an RPM", "s390x", "rpm", "s390x", 0, "label s390x fits the program"),
+    ("little-endian s390x as a .deb", "s390x-little", "deb", "s390x", 1,
+     "labelled s390x (s390x-linux-gnu, elf64-s390), but the program is"),
+    ("little-endian s390x as an RPM", "s390x-little", "rpm", "s390x", 1,
+     "a big-endian processor (s390x), but the program is little-endian"),
     ("amd64 as the 32-bit i686 RPM", "amd64", "rpm", "i686", 1,
      "a 32-bit architecture, but the program is ELF64"),
     ("ppc64el as the big-endian ppc64 RPM", "ppc64el", "rpm", "ppc64", 1,

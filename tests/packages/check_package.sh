@@ -7,11 +7,12 @@
 # example configuration as the tree has it, the program's ELF class,
 # machine, label and hardening, the manual page's examples, and the tool run
 # from there on the example configuration it installs (through the
-# launcher, if one is given); last, lintian or rpmlint looks at it.
-# Usage: check_package.sh deb|rpm BUILD SOURCE ARCHITECTURE ELF_CLASS ELF_MACHINE [LAUNCHER]
+# launcher, if one is given, with the emulator's -L ROOT, if one is given);
+# last, lintian or rpmlint looks at it.
+# Usage: check_package.sh deb|rpm BUILD SOURCE ARCHITECTURE ELF_CLASS ELF_MACHINE [LAUNCHER [ROOT]]
 # rpmlint reads PELQUIN_RPMLINT_CONFIG, by default SOURCE/packaging/rpmlint.toml.
 set -eu
-format=$1 build=$2 source=$3 arch=$4 class=$5 machine=$6 launcher=${7:-}
+format=$1 build=$2 source=$3 arch=$4 class=$5 machine=$6 launcher=${7:-} emulator_root=${8:-}
 here=$(dirname "$0")
 fail() {
     echo "$@"
@@ -23,7 +24,7 @@ rpm)
     lint_config=${PELQUIN_RPMLINT_CONFIG:-$source/packaging/rpmlint.toml}
     [ -f "$lint_config" ] || fail "no rpmlint configuration $lint_config"
     ;;
-*) fail "usage: check_package.sh deb|rpm BUILD SOURCE ARCHITECTURE ELF_CLASS ELF_MACHINE [LAUNCHER]" ;;
+*) fail "usage: check_package.sh deb|rpm BUILD SOURCE ARCHITECTURE ELF_CLASS ELF_MACHINE [LAUNCHER [ROOT]]" ;;
 esac
 # The package's modes must not follow the builder's.
 umask 077
@@ -184,8 +185,10 @@ for path in $named; do
     *) fail "the manual page's examples name $path, not the installed examples" ;;
     esac
 done
+set --
+[ -z "$emulator_root" ] || set -- -L "$emulator_root"
 # shellcheck disable=SC2086 # the launcher is a command and its options
-out=$(ODBCSYSINI="$examples" ODBCINI="$examples/user.ini" $launcher "$program" -b 2>/dev/null)
+out=$(ODBCSYSINI="$examples" ODBCINI="$examples/user.ini" $launcher "$@" "$program" -b 2>/dev/null)
 [ "$out" = "$(printf 'notes\nreports\ninventory\nledger')" ] || fail "unexpected listing:" "$out"
 
 case $format in

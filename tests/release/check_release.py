@@ -25,6 +25,7 @@ are in DOWNLOADS: each artifact by its checksum, the build records field by
 field; the packages the records list may differ, and are told where they
 do."""
 
+import codecs
 import datetime
 import glob
 import gzip
@@ -57,7 +58,10 @@ def expected(version, from_tarball):
     names = [f"pelquin-{version}-windows.zip", f"pelquin-{version}-x64.msi",
              f"pelquin-{version}-x86.msi", f"pelquin-{version}.buildinfo", "SHA256SUMS"]
     for deb_arch, rpm_arch in DEB_ARCH.items():
-        names += [f"pelquin_{version}_{deb_arch}.deb", f"pelquin-{version}-1.{rpm_arch}.rpm"]
+        names.append(f"pelquin_{version}_{deb_arch}.deb")
+        # An architecture that no RPM distribution ships has no RPM ("-").
+        if rpm_arch != "-":
+            names.append(f"pelquin-{version}-1.{rpm_arch}.rpm")
     if not from_tarball:
         names.append(f"pelquin-{version}.tar.gz")
     return sorted(names)
@@ -107,6 +111,19 @@ def owners():
     return owner
 
 
+def sysroot_owners(trees):
+    """Each file of the cross trees' sysroots in TREES, with its package as
+    'name:arch (= version)': packages unpacked there, which dpkg does not
+    know, as tools/sysroot.sh lists them."""
+    owner = {}
+    for listing in glob.glob(os.path.join(trees, "*", "sysroot", ".owners")):
+        root = os.path.dirname(listing)
+        for line in open(listing, encoding="utf-8", errors="replace"):
+            package, path = line.rstrip("\n").split("\t")
+            owner.setdefault(os.path.normpath(root + path), set()).add(package)
+    return owner
+
+
 def link_chain(path):
     """The path and each link it leads through, to the file itself."""
     chain = [path, os.path.realpath(path)]
@@ -142,9 +159,12 @@ def used_packages(trees):
         for line in open(trace, encoding="utf-8", errors="replace"):
             match = TRACED.search(line)
             if match:
-                paths.add(match.group(1))
+                # strace writes a byte beyond ASCII as an octal escape: a
+                # sysroot's path in a folder named so is read as it is.
+                path = codecs.escape_decode(match.group(1).encode())[0].decode("utf-8", "replace")
+                paths.add(path)
                 if "execve(" in match.group(0):
-                    programs.add(match.group(1))
+                    programs.add(path)
     owner = owners()
     # Every program that ran is the source's own (its build folders are
     # in it), or a package's: no other one (a compiler or a Python of the
@@ -156,7 +176,8 @@ def used_packages(trees):
     packages = packages_of(paths, owner)
     listed = run("dpkg-query", "-W", "-f=${db:Status-Abbrev} ${binary:Package} (= ${Version})\n",
                  *sorted(packages)).decode()
-    return sorted({line[3:].strip() for line in listed.splitlines() if line.startswith("ii ")})
+    installed = {line[3:].strip() for line in listed.splitlines() if line.startswith("ii ")}
+    return sorted(installed | packages_of(paths, sysroot_owners(trees)))
 
 
 # What a build tree's configure step wrote down about the files its build
@@ -519,11 +540,14 @@ def check_record(record, version, dist, artifacts, trees, commit):
               f"{sorted(set(packages) ^ set(used))} differ")
         names = {package.split(" ")[0] for package in packages}
         owner = owners()
+        for path, held in sysroot_owners(trees).items():
+            owner.setdefault(path, set()).update(held)
         for path in sorted(tree_files(trees)):
             held = packages_of([path], owner)
             check(held, f"the build trees name {path}, which no package holds")
             for package in sorted(held):
-                check(package in names, f"the build record does not list {package}, which holds {path}")
+                check(package.split(" ")[0] in names,
+                      f"the build record does not list {package}, which holds {path}")
     listed = {}
     for line in record["Checksums-Sha256"]:
         digest, size, name = line.split()

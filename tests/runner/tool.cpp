@@ -53,10 +53,10 @@ int wholeNumber(const std::string& text) {
 // would otherwise test less in silence.
 Target readTarget() {
     static const char* const known[] = {
-        "program",        "fake_wine_prefix", "fake_library_dir", "launcher",
-        "windows",        "word_bits",        "fail_malloc",      "wine_prefix",
-        "stdbuf_preload", "driver_manager",   "memcheck",         "emulated",
-        "model_cases",    "ini_registry",     "lacking_prefix",   "old_kernel32"};
+        "program",      "fake_wine_prefix", "fake_library_dir", "launcher",       "windows",
+        "word_bits",    "fail_malloc",      "wine_prefix",      "stdbuf_preload", "driver_manager",
+        "memcheck",     "emulated",         "model_cases",      "ini_registry",   "lacking_prefix",
+        "old_kernel32", "emulator_root"};
     auto fail = [](const std::string& why) {
         stop("the build under test (PELQUIN_TARGET=" + env("PELQUIN_TARGET") + "): " + why);
     };
@@ -105,6 +105,9 @@ Target readTarget() {
     t.iodbc = values["driver_manager"] == "iODBC";
     t.memcheck = on("memcheck");
     t.emulated = on("emulated");
+    t.emulatorRoot = values["emulator_root"];
+    if (!t.emulatorRoot.empty() && !t.emulated)
+        fail("emulator_root=" + t.emulatorRoot + " without emulated=1");
     if (values.count("model_cases")) {
         t.modelCases = wholeNumber(values["model_cases"]);
         if (t.modelCases <= 0)
@@ -135,12 +138,45 @@ std::string reachableCopy(const std::string& program) {
     return copies[program] = copy;
 }
 
+// The emulator's root, a sysroot of the build tree, copied once for another
+// account as the program is, every entry readable.
+std::string reachableRoot(const std::string& root) {
+    static TempDir dir(true);
+    static std::string copy;
+    if (!copy.empty())
+        return copy;
+    if (dir.path.empty())
+        stop("the tests cannot make a folder for the copy of " + root + " in /tmp");
+    std::string made = dir.file("root");
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::copy(root, made, fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
+    if (error)
+        stop("the emulator's root " + root + " cannot be copied to " + made +
+             " for another account: " + error.message());
+    for (auto it = fs::recursive_directory_iterator(made, error);
+         !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+        if (it->is_symlink())
+            continue;
+        bool runnable = it->is_directory() ||
+                        (it->status().permissions() & fs::perms::owner_exec) != fs::perms::none;
+        mode_t mode = runnable ? 0755 : 0644;
+        if (chmod(it->path().c_str(), mode) != 0)
+            stop("the tests cannot give " + it->path().string() + " a mode: " + strerror(errno));
+    }
+    if (error || chmod(made.c_str(), 0755) != 0)
+        stop("the tests cannot give the copy " + made + " its modes");
+    return copy = made;
+}
+
 // Root reads every file whatever its mode; nobody does not. An unprivileged
 // run starts as nobody, on a copy of the program that nobody can reach, in
-// the copy's folder unless the run names one. Returns the program to start.
+// the copy's folder unless the run names one. Returns the program to start,
+// and whether the account changes.
 std::string switchAccount(const std::string& program, const RunOptions& options,
-                          ProcessRequest* request) {
+                          ProcessRequest* request, bool* switched) {
     unsigned uid = 0, gid = 0;
+    *switched = false;
     if (!options.unprivileged || !runsAsOtherAccount())
         return program;
     if (!runnerAccount(&uid, &gid))
@@ -151,6 +187,7 @@ std::string switchAccount(const std::string& program, const RunOptions& options,
     std::string copy = reachableCopy(program);
     if (request->workingDirectory.empty())
         request->workingDirectory = std::filesystem::path(copy).parent_path().string();
+    *switched = true;
     return copy;
 }
 
@@ -200,9 +237,14 @@ ProcessResult runProgram(const std::string& program, const std::vector<std::stri
     request.err = options.err;
     request.closedInput = options.closedInput;
     request.terminal = options.terminal;
-    std::string path =
-        switchAccount(options.program.empty() ? program : options.program, options, &request);
+    bool switched = false;
+    std::string path = switchAccount(options.program.empty() ? program : options.program, options,
+                                     &request, &switched);
     request.argv.insert(request.argv.end(), target().launcher.begin(), target().launcher.end());
+    if (!target().emulatorRoot.empty())
+        request.argv.insert(
+            request.argv.end(),
+            {"-L", switched ? reachableRoot(target().emulatorRoot) : target().emulatorRoot});
     setEnvironment(std::move(env), options,
                    options.winePrefix.empty() ? winePrefix : options.winePrefix, &request);
     request.argv.push_back(path);

@@ -26,6 +26,7 @@ struct Target {
     bool iodbc = false;        // the real driver manager is iODBC, not unixODBC
     bool memcheck = false;     // every run is under valgrind's memcheck
     bool emulated = false;     // the launcher is qemu-user, itself a host program
+    std::string emulatorRoot;  // the emulator's -L folder, a path, when not in the launcher
 };
 
 const Target& target();
