@@ -84,11 +84,12 @@ env -u CMAKE_BUILD_PARALLEL_LEVEL -u MAKEFLAGS -u MFLAGS lib="$top/tools/lib.sh"
 step build-suite tree suite
 
 # The iODBC, sanitizer and fuzz tests one after another, beside the suite,
-# with a share of the budget.
+# with a quarter of the budget. The suite takes all of it: most of its tests
+# wait on Wine or an emulator more than they compute, and one budget's worth
+# of them keeps the cores busy.
 side=$((jobs / 4))
 [ "$side" -gt 0 ] || side=1
-suite_jobs=$((jobs - side))
-[ "$suite_jobs" -gt 0 ] || suite_jobs=1
+suite_jobs=$jobs
 {
     failed=0
     for preset in iodbc asan fuzz; do
