@@ -87,10 +87,13 @@ for file in "$apt/debs"/*.deb; do
     else
         dpkg-deb -x "$file" "$root" || exit 1
     fi
-    package=$(dpkg-deb -f "$file" Package Architecture Version |
+    # Each read first, apart from the pipe that would hide its failure.
+    fields=$(dpkg-deb -f "$file" Package Architecture Version) || exit 1
+    package=$(echo "$fields" |
         awk '{ sub(/^[^:]*: /, "") } NR == 1 { name = $0 } NR == 2 && $0 != "all" { name = name ":" $0 }
-             NR == 3 { print name " (= " $0 ")" }') || exit 1
-    files=$(dpkg-deb --fsys-tarfile "$file" | tar -t) || exit 1
+             NR == 3 { print name " (= " $0 ")" }')
+    dpkg-deb --fsys-tarfile "$file" >"$apt/files.tar" || exit 1
+    files=$(tar -tf "$apt/files.tar") || exit 1
     if [ "$name" = "libc6-$deb-cross" ]; then
         files=$(echo "$files" | sed -n "s|^\./usr/$gnu/lib/|./lib/$multiarch/|p"; ls "$root/lib" | sed 's|^|./lib/|'
             ls "$root/lib64" | sed 's|^|./lib64/|')

@@ -145,8 +145,6 @@ std::string reachableRoot(const std::string& root) {
     static std::string copy;
     if (!copy.empty())
         return copy;
-    if (dir.path.empty())
-        stop("the tests cannot make a folder for the copy of " + root + " in /tmp");
     std::string made = dir.file("root");
     namespace fs = std::filesystem;
     std::error_code error;
