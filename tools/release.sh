@@ -158,7 +158,8 @@ linux_tree() {
 # distribution ships (its row's rpm is "-") has its .deb alone.
 packages() {
     generators="DEB;RPM"
-    [ "$(sh tools/targets.sh --tree "$1" rpm)" != - ] || generators=DEB
+    rpm=$(sh tools/targets.sh --tree "$1" rpm)
+    [ "$rpm" != - ] || generators=DEB
     traced "packages-$1" cpack -G "$generators" --config "build/release/$1/CPackConfig.cmake" -B "$pack/$1"
 }
 cross_tree() {
@@ -166,7 +167,8 @@ cross_tree() {
     # steps, which find it made: apt's own machinery (and its hooks, which run
     # for root alone) is no part of the build; the record lists the packages
     # unpacked there (sysroot/.owners).
-    case $(sh tools/targets.sh --tree "$1" libraries) in
+    libraries=$(sh tools/targets.sh --tree "$1" libraries)
+    case $libraries in
     sysroot*) step "sysroot-$1" sh tools/sysroot.sh "$1" "build/release/$1/sysroot" ;;
     esac
     traced "configure-$1" cmake --preset "release-$1"

@@ -19,7 +19,8 @@ run_packages="cmake make g++ unixodbc-dev odbcinst libsqliteodbc odbc-postgresql
 # Each cross tree's compilers and driver manager, as the targets' table names them:
 # a tree with a sysroot (tools/sysroot.sh) has its architecture's own packages
 # unpacked there, not installed.
-cross_packages="$(sh "$(dirname "$0")/targets.sh" --cross libraries packages |
+cross_rows=$(sh "$(dirname "$0")/targets.sh" --cross libraries packages)
+cross_packages="$(echo "$cross_rows" |
     while IFS='	' read -r libraries packages; do
         for package in $packages; do
             case $libraries:$package in sysroot*:*:*) ;; *) echo "$package" ;; esac
