@@ -83,25 +83,26 @@ env -u CMAKE_BUILD_PARALLEL_LEVEL -u MAKEFLAGS -u MFLAGS lib="$top/tools/lib.sh"
     make -j "$jobs" -f "$place/trees.mk" all || exit 1
 step build-suite tree suite
 
-# The iODBC, sanitizer and fuzz tests one after another, beside the suite,
-# with a quarter of the budget. The suite takes all of it: most of its tests
-# wait on Wine or an emulator more than they compute, and one budget's worth
-# of them keeps the cores busy.
+# The iODBC, sanitizer and fuzz tests beside the suite, each run with a
+# quarter of the budget (at least one job). The suite takes all of it: most
+# of its tests wait on Wine or an emulator more than they compute, and one
+# budget's worth of them keeps the cores busy. One after another, these
+# three outlast the suite on 6 cores (200 s of them at one job to its 140 s).
 side=$((jobs / 4))
 [ "$side" -gt 0 ] || side=1
 suite_jobs=$jobs
-{
-    failed=0
-    for preset in iodbc asan fuzz; do
-        step "test-$preset" ctest --preset "$preset" -j "$side" || failed=1
-    done
-    exit $failed
-} &
-others=$!
+others=""
+for preset in iodbc asan; do
+    step "test-$preset" ctest --preset "$preset" -j "$side" &
+    others="$others $!"
+done
+# One test, a minute of fuzzing.
+step test-fuzz ctest --preset fuzz &
+others="$others $!"
 status=0
 echo "test.sh: the suite, in $tree:"
 tested "$logs/test-suite.log" ctest --preset suite -j "$suite_jobs" || status=1
-# shellcheck disable=SC2086
+# shellcheck disable=SC2086 # process numbers
 settle $others
 # Each test that did not run is one that tests/skips/skips.txt lets skip here.
 python3 tests/skips/check_skips.py tests/skips/skips.txt "$logs/test-suite.log" \
