@@ -1,17 +1,20 @@
 #!/bin/sh
 # The part of tools/test-debian.sh that runs in a mount namespace of its
 # own (unshare --mount): mounts what the tests need in the root made of
-# Debian's packages, runs the test command there with the release's
-# packages, `sh tools/test.sh --installed-packages`, as a login would, and
-# unmounts whatever happens. Nothing mounted here is seen outside it, and it
-# all goes with the namespace's last process.
+# Debian's packages, runs a command there as a login would (the setup of the
+# test command's packages, then the test command with the release's
+# packages, `sh tools/test.sh --installed-packages`), and unmounts whatever
+# happens. Nothing mounted here is seen outside it, and it all goes with the
+# namespace's last process.
 #
-#     sh tools/test-debian-root.sh ROOT
+#     sh tools/test-debian-root.sh ROOT COMMAND...
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 me=test-debian-root.sh
 . "$top/tools/lib.sh"
+[ $# -ge 2 ] || { echo "usage: sh tools/test-debian-root.sh ROOT COMMAND..." >&2; exit 2; }
 root=$1
+shift
 mounted=""
 unmount() {
     stop_child
@@ -53,7 +56,5 @@ status=0
 # A login's environment, with the locale that every Debian has: Wine
 # reads a Windows program's command line in the locale's character set.
 background chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
-    LANG=C.UTF-8 TERM="${TERM:-dumb}" CI="${CI:-}" \
-    sh /pelquin/tools/test.sh --installed-packages /pelquin-release ||
-    status=$?
+    LANG=C.UTF-8 TERM="${TERM:-dumb}" CI="${CI:-}" "$@" || status=$?
 exit $status

@@ -9,7 +9,12 @@
 # amd64 one and each cross tree's of cmake/linux-targets.txt, under its
 # emulator where it has one.
 #
-#     sh tools/test-debian.sh [RELEASE]      (RELEASE: trixie unless given)
+#     sh tools/test-debian.sh [--here-too] [RELEASE]   (RELEASE: trixie unless given)
+#
+# --here-too, as .ci/run runs it: the test command runs on this machine
+# first, while the root is made and the packages that the tests need are
+# installed in it, which waits on the package registry more than on the
+# cores; the release that it keeps is the one installed in the root.
 #
 # It needs root, for the root's mounts and chroot: as another user it says
 # so and does nothing, and under CI (the variable CI set, as .ci/run sets
@@ -26,11 +31,20 @@ fail() {
     exit 1
 }
 
+here_too=0
+if [ "${1:-}" = --here-too ]; then
+    here_too=1
+    shift
+fi
+case ${1:-} in
+-*) echo "usage: sh tools/test-debian.sh [--here-too] [RELEASE]" >&2; exit 2 ;;
+esac
 release=${1:-trixie}
 if [ "$(id -u)" -ne 0 ]; then
     why="a root of Debian $release takes chroot and mounts, which only root may make; run this as root"
     # A CI's run is green only with the other release's tests.
     [ -z "${CI:-}" ] || fail "$why (under CI, where it may not skip)"
+    [ $here_too = 0 ] || sh "$top/tools/test.sh"
     echo "test-debian.sh: skipped: $why" >&2
     exit 0
 fi
@@ -39,8 +53,13 @@ sh "$top/tools/setup.sh" debian-root
 # On the disk, not in a /tmp that may be memory: the root and its builds
 # take gigabytes.
 work=$(mktemp -d /var/tmp/pelquin-debian.XXXXXX)
+maker=""
 cleanup() {
     stop_child
+    if [ -n "$maker" ]; then
+        kill -TERM "$maker" 2>/dev/null || true
+        wait "$maker" 2>/dev/null || true
+    fi
     # The mounts were the namespace's alone; should one be seen here, the
     # root stays, rather than take the machine's files with it.
     if grep -qF " $work/" /proc/mounts; then
@@ -57,6 +76,30 @@ root=$work/root
 # The tree's state, as the tests here see it, as a commit.
 sh "$top/tools/tree_state.sh" "$top" "$work/source.git"
 
+# The root, made beside whatever runs here, its output in a log of its own
+# shown when it fails: Debian's minimal base, a clone of the state, and the
+# packages that the test command installs, installed by it.
+# The root is thrown away at the end: dpkg need not wait for each file to
+# reach the disk. The build machine's architecture, and i386 for Wine's
+# 32-bit side.
+native=$(sh "$top/tools/targets.sh" --native deb)
+echo "test-debian.sh: making a root of Debian $release"
+(
+    # What runs is ended, and waited for, when this is stopped.
+    trap 'stop_child; exit 143' TERM
+    background mmdebstrap --quiet --variant=minbase --architectures="$native",i386 \
+        --dpkgopt=force-unsafe-io "$release" "$root"
+    git clone -q -b state "$work/source.git" "$root/pelquin"
+    background unshare --mount --propagation private sh "$top/tools/test-debian-root.sh" "$root" \
+        sh /pelquin/tools/setup.sh test
+) >"$work/root.log" 2>&1 &
+maker=$!
+
+if [ $here_too = 1 ]; then
+    echo "test-debian.sh: sh tools/test.sh here, on $(. /etc/os-release && echo "$PRETTY_NAME")," \
+        "while the root is made"
+    background sh "$top/tools/test.sh" || fail "the test command failed here"
+fi
 # The release of that state, made on this machine: the one that
 # tools/test.sh's release.Reproducible built first and kept, where it is of
 # the same files, or else built here.
@@ -73,14 +116,11 @@ else
     cat "$work/release.log"
 fi
 
-echo "test-debian.sh: making a root of Debian $release"
-# The root is thrown away at the end: dpkg need not wait for each file to
-# reach the disk.
-# The build machine's architecture, and i386 for Wine's 32-bit side.
-native=$(sh "$top/tools/targets.sh" --native deb)
-background mmdebstrap --quiet --variant=minbase --architectures="$native",i386 \
-    --dpkgopt=force-unsafe-io "$release" "$root"
-git clone -q -b state "$work/source.git" "$root/pelquin"
+made=0
+wait "$maker" || made=$?
+maker=""
+[ $made -eq 0 ] || { cat "$work/root.log"; fail "the root of Debian $release could not be made"; }
+echo "test-debian.sh: the root of Debian $release is made, with the packages the tests need"
 mkdir "$root/pelquin-release"
 cp "$packages"/*.deb "$root/pelquin-release/"
 # The release that made them, whose missing architectures they lack.
@@ -92,8 +132,8 @@ echo "test-debian.sh: sh tools/test.sh in Debian $release ($(. "$root/etc/os-rel
 status=0
 # The root's mounts, and the test command in it, in a mount namespace of
 # their own (tools/test-debian-root.sh).
-background unshare --mount --propagation private sh "$top/tools/test-debian-root.sh" "$root" ||
-    status=$?
+background unshare --mount --propagation private sh "$top/tools/test-debian-root.sh" "$root" \
+    sh /pelquin/tools/test.sh --installed-packages /pelquin-release || status=$?
 if [ $status -eq 0 ]; then
     echo "test-debian.sh: the tests and the release's packages pass on Debian $release"
 else

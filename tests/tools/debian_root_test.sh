@@ -1,6 +1,7 @@
 #!/bin/sh
 # tools/test-debian.sh needs root for the Debian root's mounts and chroot.
-# As another account it skips, and says so; but under CI (the variable CI
+# As another account it skips, and says so (having run the test command here
+# where --here-too asks for it); but under CI (the variable CI
 # set), and always from .ci/run, a skip would let the run go green without
 # the other release's tests: there it fails, naming why. Run on copies of
 # the two in a tree of their own, with an `id` that answers for an ordinary
@@ -15,8 +16,8 @@ tree=$work/tree
 mkdir -p "$tree/.ci" "$tree/tools" "$work/bin"
 cp "$src/.ci/run" "$tree/.ci/"
 cp "$src/tools/test-debian.sh" "$src/tools/lib.sh" "$tree/tools/"
-# The test command, which .ci/run runs first, passes at once.
-echo 'exit 0' >"$tree/tools/test.sh"
+# The test command, which --here-too runs on this machine, passes at once.
+echo 'echo "the test command ran here"' >"$tree/tools/test.sh"
 printf '#!/bin/sh\necho 1000\n' >"$work/bin/id"
 chmod 0755 "$work/bin/id"
 failures=0
@@ -41,5 +42,7 @@ row() {
 }
 row - 0 "test-debian.sh: skipped: a root of Debian trixie takes chroot" sh tools/test-debian.sh
 row true 1 "test-debian.sh: a root of Debian trixie takes chroot" sh tools/test-debian.sh
+row - 0 "the test command ran here" sh tools/test-debian.sh --here-too
 row - 1 "test-debian.sh: a root of Debian trixie takes chroot" sh .ci/run
+row - 2 "usage: sh tools/test-debian.sh [--here-too] [RELEASE]" sh tools/test-debian.sh --here
 [ "$failures" -eq 0 ]
