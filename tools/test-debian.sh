@@ -65,6 +65,10 @@ cleanup() {
     if grep -qF " $work/" /proc/mounts; then
         echo "test-debian.sh: $work still has mounts; left in place" >&2
     else
+        # Its hundreds of thousands of files go faster many folders at
+        # once; what those could not remove, the last rm says.
+        find "$work" -mindepth 3 -maxdepth 3 -print0 |
+            xargs -0 -r -n 16 -P "$(nproc)" rm -rf --one-file-system || true
         rm -rf --one-file-system "$work"
     fi
 }

@@ -89,10 +89,16 @@ failed() {
 }
 
 # The release that fails its check makes every artifact first: it runs
-# beside the other two.
+# beside the other two. Its commit has two Linux trees, the native one and
+# one with a sysroot and an emulator: what a release leaves behind does not
+# grow with the rows, and every further row is a whole tree built for
+# nothing.
 clone unchecked
 sed -i 's/^if __name__ == "__main__":$/if "--packages" not in sys.argv:\n    sys.exit("this commit fails the check")\n&/' \
     "$tree/tests/release/check_release.py"
+awk -F '\t' '/^#/ || $1 == "tree" || $1 == "native" || $1 == "linux-s390x"' \
+    "$tree/cmake/linux-targets.txt" >"$work/two-trees.txt"
+cp "$work/two-trees.txt" "$tree/cmake/linux-targets.txt"
 git -C "$tree" commit -q -a -m "fails the check"
 release unchecked
 unchecked=$pid
