@@ -40,11 +40,36 @@ case ${1:-} in
 -*) echo "usage: sh tools/test-debian.sh [--here-too] [RELEASE]" >&2; exit 2 ;;
 esac
 release=${1:-trixie}
+
+# here_test: sh tools/test.sh on this machine, in a session and process
+# group of its own that it leads, so that when this is stopped, the test
+# command ends with every process it started; stop_here ends it so.
+here=""
+here_test() {
+    setsid sh "$top/tools/test.sh" &
+    here=$!
+    ran=0
+    wait "$here" || ran=$?
+    here=""
+    [ $ran -eq 0 ] || fail "the test command failed here"
+}
+stop_here() {
+    [ -n "$here" ] || return 0
+    kill -s TERM -- "-$here" 2>/dev/null || true
+    wait "$here" 2>/dev/null || true
+    here=""
+}
+
 if [ "$(id -u)" -ne 0 ]; then
     why="a root of Debian $release takes chroot and mounts, which only root may make; run this as root"
     # A CI's run is green only with the other release's tests.
     [ -z "${CI:-}" ] || fail "$why (under CI, where it may not skip)"
-    [ $here_too = 0 ] || sh "$top/tools/test.sh"
+    if [ $here_too = 1 ]; then
+        trap stop_here EXIT
+        trap 'exit 130' INT
+        trap 'exit 143' TERM
+        here_test
+    fi
     echo "test-debian.sh: skipped: $why" >&2
     exit 0
 fi
@@ -56,6 +81,7 @@ work=$(mktemp -d /var/tmp/pelquin-debian.XXXXXX)
 maker=""
 cleanup() {
     stop_child
+    stop_here
     if [ -n "$maker" ]; then
         kill -TERM "$maker" 2>/dev/null || true
         wait "$maker" 2>/dev/null || true
@@ -102,7 +128,7 @@ maker=$!
 if [ $here_too = 1 ]; then
     echo "test-debian.sh: sh tools/test.sh here, on $(. /etc/os-release && echo "$PRETTY_NAME")," \
         "while the root is made"
-    background sh "$top/tools/test.sh" || fail "the test command failed here"
+    here_test
 fi
 # The release of that state, made on this machine: the one that
 # tools/test.sh's release.Reproducible built first and kept, where it is of

@@ -17,7 +17,7 @@ work=$(mktemp -d /tmp/pelquin-failed-release.XXXXXX)
 # test, their processes end with it.
 groups=""
 # shellcheck disable=SC2154 # the loop's own variable
-trap 'for group in $groups; do kill -KILL -- "-$group" 2>/dev/null || true; done; rm -rf "$work"' EXIT
+trap 'for group in $groups; do kill -s KILL -- "-$group" 2>/dev/null || true; done; rm -rf "$work"' EXIT
 trap 'exit 129' HUP
 trap 'exit 130' INT
 trap 'exit 143' TERM
@@ -62,7 +62,7 @@ left() {
         done
         if [ -n "$(running "$3")" ]; then
             echo "still running after 10 minutes: killed"
-            kill -KILL -- "-$3"
+            kill -s KILL -- "-$3"
             while [ -n "$(running "$3")" ]; do sleep 1; done
         fi
     fi
