@@ -61,6 +61,15 @@ END
 (cd "$stopped" && exec env -u CI PATH="$work/bin:$PATH" sh tools/test-debian.sh --here-too) \
     >"$work/stopped.out" 2>&1 &
 runner=$!
+# ended PID TENTHS: whether process PID has ended within TENTHS tenths of a second.
+ended() {
+    tries=0
+    while kill -0 "$1" 2>/dev/null; do
+        [ $tries -lt "$2" ] || return 1
+        sleep 0.1
+        tries=$((tries + 1))
+    done
+}
 tries=0
 until [ -s "$work/child" ] || [ $tries -eq 300 ]; do
     sleep 0.1
@@ -69,24 +78,14 @@ done
 child=$(cat "$work/child" 2>/dev/null) || { echo "the test command never ran:"; cat "$work/stopped.out"; exit 1; }
 kill -TERM "$runner"
 # Within 10 s, or it hangs on the command it could not end.
-tries=0
-while kill -0 "$runner" 2>/dev/null && [ $tries -lt 100 ]; do
-    sleep 0.1
-    tries=$((tries + 1))
-done
-if kill -0 "$runner" 2>/dev/null; then
+if ! ended "$runner" 100; then
     echo "stopped by SIGTERM, test-debian.sh --here-too has not ended after 10 s"
     kill -KILL "$runner" "$child"
     exit 1
 fi
 got=0
 wait "$runner" || got=$?
-tries=0
-while kill -0 "$child" 2>/dev/null && [ $tries -lt 50 ]; do
-    sleep 0.1
-    tries=$((tries + 1))
-done
-if kill -0 "$child" 2>/dev/null; then
+if ! ended "$child" 50; then
     echo "stopped by SIGTERM, test-debian.sh --here-too leaves the test command's process $child running"
     kill "$child"
     failures=$((failures + 1))
