@@ -1,17 +1,19 @@
 #!/bin/bash
-# Builds the release twice, the README's way (a git clone, tools/release.sh,
-# no SOURCE_DATE_EPOCH given), from two clones of the source tree's state
-# made a few seconds apart, and a third time from the first build's source
-# tarball, unpacked, without git. The builds differ in every input that could
-# leak into them: folder (the second's path has a space and a non-ASCII
-# letter, in a folder of mode 0700), file times (before the commit's time
-# and after it), time zone, locale, umask, the variables that compilers,
-# linkers, CMake, CPack, make, gzip and tar read, and, as root, host name
-# and user. Each release is checked by check_release.py; every artifact of
-# the two git builds must be the same bytes, and every artifact of the
-# tarball build the same as theirs, as CONTRIBUTING.md checks them (and
-# that check must tell a rebuild on a machine with more packages from one
-# whose artifacts differ).
+# Builds the release twice, a few seconds apart, no SOURCE_DATE_EPOCH given:
+# the README's way (a git clone, tools/release.sh), and from the source
+# tarball, made as release.sh makes it (and compared with the git build's),
+# unpacked, without git. The two builds differ in every input that could
+# leak into them: folder (the git build's path has a space and a non-ASCII
+# letter, in a folder of mode 0700; the tarball's a space), file times
+# (the clone's before the commit's time), time zone, locale, umask, and,
+# for the git build, the variables that compilers, linkers, CMake, CPack,
+# make, gzip, tar and git read, a PATH whose compilers, Python and gzip
+# fail, and, as root, host name and user. Each release is checked by
+# check_release.py; every artifact of the tarball build must be the same
+# bytes as the git build's, as CONTRIBUTING.md checks a rebuild (and that
+# check must tell a rebuild on a machine with more packages from one whose
+# artifacts differ). A third build of the same bytes would show nothing
+# these two do not.
 # The documents that the release ships are checked against what it makes.
 #
 # The tarball is unpacked in a folder whose path has a space; there, the
@@ -61,7 +63,6 @@ for name in fr_FR de_DE; do
         { echo "the locale $name.UTF-8 did not take:"; cat "$work/locale.log"; exit 1; }
 done
 
-one=$work/one
 two="$work/sp ace é/pelquin"
 mkdir -m 0700 "$(dirname "$two")"
 as_second=()
@@ -76,7 +77,7 @@ if [ "$(id -u)" -eq 0 ]; then
         as_second=(unshare --uts sh -c 'hostname pelquin-second-host && exec "$@"' sh)
     fi
     as_second+=(setpriv --reuid="$second_user" --regid="$(id -g "$second_user")" --clear-groups --)
-    echo "first build: user $(id -un), host $(hostname); second: user $second_user, host $second_host"
+    echo "the git build: user $second_user, host $second_host; the tarball's: user $(id -un), host $(hostname)"
     [ "$second_host" != "$(hostname)" ] ||
         echo "no UTS namespace to be had: both builds run on host $(hostname) (host name not varied)"
 else
@@ -88,15 +89,6 @@ fi
 release='echo "user $(id -un), host $(hostname), umask $(umask), TZ $TZ ($(date +%z))," \
     "LC_ALL ${LC_ALL:-unset}, LANG $LANG, decimal point \"$(locale decimal_point)\", in $PWD" &&
     exec env -u SOURCE_DATE_EPOCH sh tools/release.sh'
-(umask 022 && git clone -q "$work/source.bundle" "$one" -b state)
-# The first clone's files dated a day before the commit, the second's after
-# it: rpm moves a later time back to SOURCE_DATE_EPOCH, but keeps an earlier.
-day_before=@$(($(git -C "$one" log -1 --format=%ct) - 86400))
-(cd "$one" && git ls-files -z | xargs -0 touch -h -d "$day_before")
-(umask 022 && env -u LC_ALL TZ=Asia/Kathmandu LOCPATH="$locales" LANG=fr_FR.UTF-8 \
-    sh -c 'cd "$1" && eval "$2"' sh "$one" "$release" >"$work/one.log" 2>&1) &
-first=$!
-sleep 3
 # What a packager's environment commonly holds, and what else the build's
 # tools read: none of it may reach the build. PATH first finds compilers,
 # Python and gzip that fail.
@@ -115,15 +107,20 @@ leaks=(PATH="$shadow:$PATH" CC=clang CXX=clang++ RC=false CFLAGS=-O0 CXXFLAGS="-
     ZSTD_CLEVEL=1 LD_LIBRARY_PATH=/nonexistent LIBRARY_PATH=/nonexistent CPATH=/nonexistent
     CCACHE_DIR=/nonexistent PYTHONHASHSEED=1 PYTHONPATH=/nonexistent DEB_BUILD_OPTIONS=nostrip
     FAKETIME=-1d GIT_CONFIG_PARAMETERS="'tar.umask'='0'")
+# The git clone's files dated a day before the commit: rpm moves a later
+# time back to SOURCE_DATE_EPOCH, but keeps an earlier, and the release
+# must take none of them (it builds from its own tarball).
 (umask 077 && env TZ=Pacific/Chatham LOCPATH="$locales" LANG=de_DE.UTF-8 LC_ALL=de_DE.UTF-8 \
     HOME="$(dirname "$two")" "${leaks[@]}" "${as_second[@]}" \
-    sh -c 'git clone -q "$1" "$2" -b state && cd "$2" && eval "$3"' \
-    sh "$work/source.bundle" "$two" "$release" >"$work/second.log" 2>&1) &
-second=$!
-# The source tarball, as release.sh makes it, for the third and fourth
-# builds, which need not wait for the first: its unpacked files, where there
-# is no git, on a path with a space, built under yet another time zone,
-# locale and umask; and their state released from git, with
+    sh -c 'git clone -q "$1" "$2" -b state && cd "$2" && git ls-files -z | xargs -0 touch -h -d "$4" &&
+        eval "$3"' sh "$work/source.bundle" "$two" "$release" "@$((commit_time - 86400))" \
+    >"$work/git.log" 2>&1) &
+first=$!
+# The source tarball, as release.sh makes it, for the tarball build and the
+# release with SOURCE_DATE_EPOCH handed in: its unpacked files, where there
+# is no git, on a path with a space, dated the commit's time as the tarball
+# has them, built a few seconds after the git build, under yet another time
+# zone, locale and umask; and their state released from git, with
 # SOURCE_DATE_EPOCH handed in.
 tarball=$work/pelquin-$version.tar.gz
 git -C "$work/source.git" -c tar.umask=0022 archive --format=tar --prefix="pelquin-$version/" state |
@@ -133,43 +130,41 @@ tar -xzf "$tarball" -C "$work/tar ball"
 tarball_tree="$work/tar ball/pelquin-$version"
 sh "$here/../../tools/tree_state.sh" "$tarball_tree" "$work/tarball.git" "$work/four"
 given=$((commit_time + 86400 + 1))
-(umask 027 && env TZ=America/St_Johns LC_ALL=C sh -c 'cd "$1" && eval "$2"' sh "$tarball_tree" \
-    "$release" >"$work/tarball.log" 2>&1) &
+sleep 3
+(umask 027 && env -u LC_ALL TZ=America/St_Johns LOCPATH="$locales" LANG=fr_FR.UTF-8 \
+    sh -c 'cd "$1" && eval "$2"' sh "$tarball_tree" "$release" >"$work/tarball.log" 2>&1) &
 third=$!
 (cd "$work/four" && SOURCE_DATE_EPOCH=$given sh tools/release.sh >"$work/four.log" 2>&1) &
 fourth=$!
 status=0
-wait $first || { echo "the first build failed:"; cat "$work/one.log"; status=1; }
-wait $second || { echo "the second build failed:"; cat "$work/second.log"; status=1; }
+wait $first || { echo "the git build failed:"; cat "$work/git.log"; status=1; }
 wait $third || { echo "the build from the tarball failed:"; cat "$work/tarball.log"; status=1; }
 wait $fourth || { echo "the release of the tarball's state failed:"; cat "$work/four.log"; status=1; }
 [ $status -eq 0 ] || exit 1
 sh "$here/../windows/check_manifest_rebuild.sh" "$tarball_tree" || exit 1
-for log in one second tarball four; do
+for log in git tarball four; do
     echo "$log build: $(head -n 1 "$work/$log.log")"
 done
 
-a=$one/dist b=$two/dist c=$tarball_tree/dist
+a=$two/dist c=$tarball_tree/dist
 d=$work/four/dist
 # Each release on its own, with every build folder's path forbidden in it,
 # and its build record against the build that made it; the tarball's by
 # the tarball's own check, which knows the commit it is of.
-forbidden=("$one" "$two" "$tarball_tree" "$work" pelquin-second-host)
+forbidden=("$two" "$tarball_tree" "$work" pelquin-second-host)
 # Side by side, each with a log of its own.
 checks=()
 checked() {
     "$@" >"$work/check-${#checks[@]}.log" 2>&1 &
     checks+=($!)
 }
-checked python3 "$here/check_release.py" --trees "$one/build/release/source/build/release" "$a" \
-    "${forbidden[@]}"
-checked python3 "$here/check_release.py" --trees "$two/build/release/source/build/release" "$b" \
+checked python3 "$here/check_release.py" --trees "$two/build/release/source/build/release" "$a" \
     "${forbidden[@]}"
 checked python3 "$tarball_tree/tests/release/check_release.py" --from-tarball --trees "$tarball_tree/build/release" \
     "$c" "${forbidden[@]}"
 checked python3 "$here/check_release.py" --epoch-given --trees "$work/four/build/release/source/build/release" \
     "$d" "${forbidden[@]}"
-# The documents, as the first release ships them, name only what it makes,
+# The documents, as the release ships them, name only what it makes,
 # each holding what they say.
 checked python3 "$here/../docs/check_document_names.py" "$a"
 # And that check fails where a document is made wrong.
@@ -209,10 +204,8 @@ same() {
     return 1
 }
 same "$tarball" "$a/pelquin-$version.tar.gz" || status=1
-[ "$(ls "$a")" = "$(ls "$b")" ] || { echo "the two builds made different artifacts"; status=1; }
-for artifact in $(ls "$a"); do
-    same "$a/$artifact" "$b/$artifact" || status=1
-done
+[ "$(ls "$a" | grep -vx "pelquin-$version.tar.gz")" = "$(ls "$c")" ] ||
+    { echo "the two builds made different artifacts"; status=1; }
 # The tarball build makes every artifact but the tarball, the build record
 # the same bytes; its SHA256SUMS lacks the tarball's line.
 for artifact in $(ls "$c"); do
@@ -223,22 +216,21 @@ for artifact in $(ls "$c"); do
     *) same "$c/$artifact" "$a/$artifact" || status=1 ;;
     esac
 done
-# The rebuilds checked as CONTRIBUTING.md says, with the first build's
-# SHA256SUMS and build record for the downloaded ones; the tarball's with
+# The rebuild checked as CONTRIBUTING.md says, with the git build's
+# SHA256SUMS and build record for the downloaded ones: the tarball's with
 # its own check, as a rebuilder without git runs it.
-python3 "$here/check_release.py" --rebuild "$a" "$b" >"$work/check-git.log" 2>&1 ||
-    { echo "the git rebuild fails its check:"; cat "$work/check-git.log"; status=1; }
 python3 "$tarball_tree/tests/release/check_release.py" --rebuild "$a" "$c" >"$work/check-tarball.log" 2>&1 ||
     { echo "the tarball rebuild fails its check:"; cat "$work/check-tarball.log"; status=1; }
-# The same check of a rebuild whose record is the release's, which passes
-# with a plain OK, and of rebuilds that are not the same in one way each: one
+# The same check of a rebuild from git, the release's own files (what the
+# tarball build above must be the same bytes as): whose record is the
+# release's, which passes with a plain OK, and not the same in one way each: one
 # made on a machine that holds one more package, whose record lists it,
 # passes and says so; an artifact of other bytes, a record of another commit,
 # a missing artifact and a file the release does not have fail it.
 record=pelquin-$version.buildinfo
 variant() {
     rm -rf "$work/variant"
-    cp -r "$b" "$work/variant"
+    cp -r "$a" "$work/variant"
 }
 # rebuild_case STATUS TEXT WHAT: the check of $work/variant ends with STATUS
 # and prints TEXT.
@@ -279,7 +271,7 @@ rebuild_case 1 "pelquin-$version-arm64.msi: FAILED: the release has no such file
 # members take), in a time zone with leap seconds and another offset, for the
 # release's SOURCE_DATE_EPOCH: the same bytes as the release's.
 epoch=$(sed -n 's/^Source-Date-Epoch: //p' "$a/pelquin-$version.buildinfo")
-native=$one/build/release/source/build/release/native
+native=$tarball_tree/build/release/native
 rm -f "$native"/*.zip "$native"/*.msi
 (umask 022 && export SOURCE_DATE_EPOCH=$epoch TZ=right/Pacific/Chatham &&
     cpack -G "DEB;RPM" --config "$native/CPackConfig.cmake" -B "$work/targets" &&
@@ -288,18 +280,17 @@ rm -f "$native"/*.zip "$native"/*.msi
 for artifact in "$work/targets"/*.deb "$work/targets"/*.rpm "$native"/*.zip "$native"/*.msi; do
     same "$artifact" "$a/$(basename "$artifact")" || status=1
 done
-echo "first build:"; cat "$a/SHA256SUMS"
-echo "second build:"; cat "$b/SHA256SUMS"
-echo "build from the tarball:"; cat "$c/SHA256SUMS"
+echo "the git build:"; cat "$a/SHA256SUMS"
+echo "the build from the tarball:"; cat "$c/SHA256SUMS"
 echo "the tarball's state, SOURCE_DATE_EPOCH $given:"; cat "$d/SHA256SUMS"
 [ $status -eq 0 ] || exit 1
 echo "the builds are the same bytes, and each release is as it must be"
-# The first release, kept where tools/test.sh asks, for tools/test-debian.sh
+# The git build's release, kept where tools/test.sh asks, for tools/test-debian.sh
 # to install the packages of this state rather than build them again.
 if [ -n "${PELQUIN_KEEP_RELEASE:-}" ]; then
     rm -rf "$PELQUIN_KEEP_RELEASE"
     mkdir -p "$PELQUIN_KEEP_RELEASE"
-    cp -p "$a"/* "$PELQUIN_KEEP_RELEASE/"
+    cp --preserve=mode,timestamps "$a"/* "$PELQUIN_KEEP_RELEASE/"
     git -C "$work/source.git" rev-parse "state^{tree}" >"$PELQUIN_KEEP_RELEASE/tree"
-    echo "the first release kept in $PELQUIN_KEEP_RELEASE"
+    echo "the git build's release kept in $PELQUIN_KEEP_RELEASE"
 fi
