@@ -88,23 +88,30 @@ failed() {
     left "the release of $1" "$work/$2" "$3"
 }
 
+# two_trees: the clone's commit has two Linux trees, the native one and one
+# with a sysroot and an emulator, which the two releases that fail take:
+# what a release leaves behind does not grow with the rows, and every
+# further row is a whole tree built for nothing (a failed release waits for
+# the trees still building).
+two_trees() {
+    awk -F '\t' '/^#/ || $1 == "tree" || $1 == "native" || $1 == "linux-s390x"' \
+        "$tree/cmake/linux-targets.txt" >"$work/two-trees.txt"
+    cp "$work/two-trees.txt" "$tree/cmake/linux-targets.txt"
+}
+
 # The release that fails its check makes every artifact first: it runs
-# beside the other two. Its commit has two Linux trees, the native one and
-# one with a sysroot and an emulator: what a release leaves behind does not
-# grow with the rows, and every further row is a whole tree built for
-# nothing.
+# beside the other two.
 clone unchecked
 sed -i 's/^if __name__ == "__main__":$/if "--packages" not in sys.argv:\n    sys.exit("this commit fails the check")\n&/' \
     "$tree/tests/release/check_release.py"
-awk -F '\t' '/^#/ || $1 == "tree" || $1 == "native" || $1 == "linux-s390x"' \
-    "$tree/cmake/linux-targets.txt" >"$work/two-trees.txt"
-cp "$work/two-trees.txt" "$tree/cmake/linux-targets.txt"
+two_trees
 git -C "$tree" commit -q -a -m "fails the check"
 release unchecked
 unchecked=$pid
 
 clone broken
 echo '#error the release of a commit that does not build' >>"$tree/src/odbc_seam_windows.cpp"
+two_trees
 git -C "$tree" commit -q -a -m "does not build"
 release broken
 failed "a commit that does not build" broken $pid build-win32
