@@ -17,10 +17,12 @@
 # cores; the release that it keeps is the one installed in the root.
 #
 # It needs root, for the root's mounts and chroot: as another user it says
-# so and does nothing, and under CI (the variable CI set, as .ci/run sets
-# it) it fails. Nothing is kept: the root, its mounts and the
-# release's build go when it ends, whether the tests pass, fail, or it is
-# interrupted. The root takes up to 12 GB of disk, under /var/tmp.
+# so and does nothing more (with --here-too, once the test command has run
+# here), and under CI (the variable CI set, as .ci/run sets it) it fails at
+# once. Nothing is kept: the root, its mounts and the release's build go
+# when it ends, and the test command run here with all it started, whether
+# the tests pass, fail, or it is interrupted. The root takes up to 20 GB of
+# disk, under /var/tmp.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 
