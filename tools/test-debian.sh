@@ -13,8 +13,8 @@
 #
 # --here-too, as .ci/run runs it: the test command runs on this machine
 # first, while the root is made and the packages that the tests need are
-# installed in it, which waits on the package registry more than on the
-# cores; the release that it keeps is the one installed in the root.
+# installed in it, which keeps fewer than two cores busy; the release that
+# it keeps is the one installed in the root.
 #
 # It needs root, for the root's mounts and chroot: as another user it says
 # so and does nothing more (with --here-too, once the test command has run

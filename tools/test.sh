@@ -86,19 +86,30 @@ step build-suite tree suite
 # The iODBC, sanitizer and fuzz tests beside the suite, each run with a
 # quarter of the budget (at least one job). The suite takes all of it: most
 # of its tests wait on Wine or an emulator more than they compute, and one
-# budget's worth of them keeps the cores busy. One after another, these
-# three outlast the suite on 6 cores (200 s of them at one job to its 140 s).
+# budget's worth of them keeps the cores busy. With a budget of 4 jobs or
+# more the three run at once: one after another, they outlasted the suite
+# on 6 cores (200 s of them at one job to its 140 s). Below it, three more
+# jobs would be more than the budget itself, and one after another they end
+# long before the suite (measured on 2 cores).
 side=$((jobs / 4))
 [ "$side" -gt 0 ] || side=1
 suite_jobs=$jobs
 others=""
-for preset in iodbc asan; do
-    step "test-$preset" ctest --preset "$preset" -j "$side" &
-    others="$others $!"
-done
-# One test, a minute of fuzzing.
-step test-fuzz ctest --preset fuzz &
-others="$others $!"
+if [ "$jobs" -ge 4 ]; then
+    for preset in iodbc asan fuzz; do
+        step "test-$preset" ctest --preset "$preset" -j "$side" &
+        others="$others $!"
+    done
+else
+    {
+        failed=0
+        for preset in iodbc asan fuzz; do
+            step "test-$preset" ctest --preset "$preset" -j "$side" || failed=1
+        done
+        exit $failed
+    } &
+    others=$!
+fi
 status=0
 echo "test.sh: the suite, in $tree:"
 tested "$logs/test-suite.log" ctest --preset suite -j "$suite_jobs" || status=1

@@ -45,7 +45,8 @@ void writeRegistry(const std::vector<Value>& values) {
     ASSERT_EQ(emptied.exitCode, 0) << emptied.err;
     for (const Value& v : values) {
         ProcessResult added = reg({"add", v.key, "/v", v.name, "/d", v.data, "/f"}, v.view);
-        ASSERT_EQ(added.exitCode, 0) << v.key << "\\" << v.name << ": " << added.err;
+        // reg says what went wrong on its standard output.
+        ASSERT_EQ(added.exitCode, 0) << v.key << "\\" << v.name << ": " << added.out << added.err;
     }
 }
 
