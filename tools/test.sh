@@ -93,7 +93,6 @@ step build-suite tree suite
 # long before the suite (measured on 2 cores).
 side=$((jobs / 4))
 [ "$side" -gt 0 ] || side=1
-suite_jobs=$jobs
 others=""
 if [ "$jobs" -ge 4 ]; then
     for preset in iodbc asan fuzz; do
@@ -112,7 +111,7 @@ else
 fi
 status=0
 echo "test.sh: the suite, in $tree:"
-tested "$logs/test-suite.log" ctest --preset suite -j "$suite_jobs" || status=1
+tested "$logs/test-suite.log" ctest --preset suite -j "$jobs" || status=1
 # shellcheck disable=SC2086 # process numbers
 settle $others
 # Each test that did not run is one that tests/skips/skips.txt lets skip here.
